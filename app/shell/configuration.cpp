@@ -1,0 +1,98 @@
+#include "configuration.h"
+
+#include "buildconfig.h"
+#include "common/inifile.h"
+#include "db/db.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace shell {
+
+namespace {
+
+ini::IniFile loadIni(const QString &path)
+{
+    try {
+        return ini::IniFile::load(QFile::encodeName(path).toStdString());
+    } catch (const std::exception &) {
+        // An unreadable configuration file counts as a missing one.
+        return ini::IniFile::parse({});
+    }
+}
+
+}  // namespace
+
+QString defaultDatabasePassword()
+{
+    return QString::fromUtf8(POKLADNA_DEFAULT_DB_PASSWORD);
+}
+
+QString sharedConfigPath(const QString &programDir)
+{
+    return QDir::cleanPath(programDir + QStringLiteral("/../varnel05.ini"));
+}
+
+QString settingsFilePath(const QString &programFile)
+{
+    const QFileInfo info(programFile);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.absoluteDir().filePath(base + QStringLiteral(".INI"));
+}
+
+LogOn readLogOn(const QString &sharedFile)
+{
+    LogOn logOn;
+    logOn.password = defaultDatabasePassword();
+    const ini::IniFile file = loadIni(sharedFile);
+    const auto read = [&](const char *key, QString &target) {
+        if (auto v = file.value("LogOn", key))
+            target = QString::fromStdString(*v);
+    };
+    read("IP", logOn.host);
+    read("Password", logOn.password);
+    read("User", logOn.user);
+    read("SQLport", logOn.sqlPort);
+    read("OPENport", logOn.openPort);
+    read("Database", logOn.database);
+    read("CisloPC", logOn.cisloPC);
+    return logOn;
+}
+
+QString databaseFromArguments(const QStringList &arguments, const QString &current)
+{
+    QString database = current;
+    for (const QString &arg : arguments)
+        if (arg.left(3).toUpper() == QLatin1String("/D:"))
+            database = arg.mid(3, 50);
+    return database;
+}
+
+unsigned portNumber(const QString &sqlPort)
+{
+    bool ok = false;
+    const uint port = sqlPort.trimmed().toUInt(&ok, 10);
+    if (!ok || port == 0 || port > 65535)
+        throw ConfigError(QStringLiteral("'%1' není platné číslo portu (SQLport v souboru varnel05.ini).")
+                              .arg(sqlPort)
+                              .toStdString());
+    return port;
+}
+
+QString workingTableName(const QString &cisloPC)
+{
+    const QString name = QStringLiteral("_pokl") + cisloPC;
+    if (!db::isValidIdentifier(name.toStdString()))
+        throw ConfigError(QStringLiteral("Číslo PC \"%1\" v souboru varnel05.ini nelze použít v názvu pracovní "
+                                         "tabulky: povolena jsou jen písmena bez diakritiky, číslice a podtržítko.")
+                              .arg(cisloPC)
+                              .toStdString());
+    return name;
+}
+
+QString storedCentre(const QString &settingsFile)
+{
+    return QString::fromStdString(loadIni(settingsFile).value("TForm1", "cst_Text", "00"));
+}
+
+}  // namespace shell

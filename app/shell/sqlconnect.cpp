@@ -1,0 +1,219 @@
+#include "sqlconnect.h"
+
+#include "buildconfig.h"
+
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace shell {
+
+namespace {
+
+db::Param dateTimeParam(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return db::DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), false};
+}
+
+QString ownIPv4(const QString &hostName)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo *result = nullptr;
+    QString address = QStringLiteral("255.255.255.255");
+    if (getaddrinfo(hostName.toLocal8Bit().constData(), nullptr, &hints, &result) == 0 && result) {
+        char text[INET_ADDRSTRLEN] = {};
+        const auto *in = reinterpret_cast<const sockaddr_in *>(result->ai_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            address = QString::fromLatin1(text);
+    }
+    if (result)
+        freeaddrinfo(result);
+    return address;
+}
+
+void setReason(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
+}  // namespace
+
+const std::array<UpkeepColumn, 11> kUpkeepColumns = {{
+    {"pokladna", "cidokrok", "int", 5, "not null", "0"},
+    {"pokladna", "koddp", "char", 4, "not null", "\"\""},
+    {"pokl_typd", "koddp", "char", 4, "not null", "\"\""},
+    {"pokl_typd", "vs", "char", 1, "not null", "\"N\""},
+    {"pokl_typd", "eet", "char", 1, "not null", "\"N\""},
+    {"pokladna", "kasa", "varchar", 10, "", "null"},
+    {"pokladna", "provoz", "varchar", 10, "", "null"},
+    {"pokladna", "fik", "varchar", 100, "", "null"},
+    {"pokladna", "pkp", "varchar", 350, "", "null"},
+    {"pokladna", "bkp", "varchar", 64, "", "null"},
+    {"pokladna", "rezim", "varchar", 15, "", "null"},
+}};
+
+StartRecord gatherStartRecord(const QString &programFile)
+{
+    StartRecord r;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        r.computerName = QString::fromLocal8Bit(host);
+    r.address = ownIPv4(r.computerName);
+    if (const passwd *pw = getpwuid(geteuid()))
+        r.userName = QString::fromLocal8Bit(pw->pw_name);
+    r.programTime = QFileInfo(programFile).lastModified();
+    r.version = QStringLiteral(POKLADNA_VERSION);
+    r.now = QDateTime::currentDateTime();
+    return r;
+}
+
+bool pripojsql(db::Connection &connection, const ConnectRequest &request, QString *reason)
+{
+    return pripojsql(connection, request, gatherStartRecord(request.programFile), reason);
+}
+
+bool pripojsql(db::Connection &connection, const ConnectRequest &request, const StartRecord &record, QString *reason)
+{
+    db::ConnectOptions options = request.options;
+    options.database = request.database.toStdString();
+
+    // A server that answers on the open port must not be worked with.
+    if (!request.openPort.isEmpty()) {
+        bool ok = false;
+        const uint openPort = request.openPort.trimmed().toUInt(&ok);
+        if (ok && openPort > 0 && openPort <= 65535) {
+            db::Connection probe;
+            db::ConnectOptions probeOptions = options;
+            probeOptions.port = openPort;
+            probeOptions.unixSocket.clear();
+            try {
+                probe.connect(probeOptions);
+            } catch (const db::Error &) {
+                // nothing answers there: the expected case
+            }
+            if (probe.isOpen()) {
+                setReason(reason, QStringLiteral("database server answers on the open port %1").arg(openPort));
+                return false;
+            }
+        }
+    }
+
+    bool ok = false;
+    const uint port = request.sqlPort.trimmed().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        setReason(reason, QStringLiteral("invalid SQL port '%1'").arg(request.sqlPort));
+        return false;
+    }
+    options.port = port;
+    try {
+        connection.connect(options);
+    } catch (const db::Error &e) {
+        setReason(reason, QString::fromStdString(e.what()));
+        return false;
+    }
+
+    try {
+        const db::ResultSet columns = connection.query("SHOW COLUMNS FROM historiem");
+        const std::string module = request.module.toStdString();
+        const std::string workstation = request.workstation.toStdString();
+        const std::string centre = request.centre.toStdString();
+        if (columns.rowCount() == 9) {
+            connection.execute("insert into historiem values (NULL, ?, ?, ?, ?, ?, ?, ?, ?)",
+                               {db::text(module), db::text(workstation), db::text(centre), db::text(""),
+                                dateTimeParam(record.now), db::text(record.address.toStdString()),
+                                db::text(record.userName.toStdString()),
+                                db::text(record.computerName.toStdString())});
+        } else {
+            connection.execute("insert into historiem set modul = ?, pc = ?, stredisko = ?, datumcas = ?, "
+                               "ipadr = ?, computeruser = ?, computername = ?, mdatumcas = ?, mverze = ?",
+                               {db::text(module), db::text(workstation), db::text(centre),
+                                dateTimeParam(record.now), db::text(record.address.toStdString()),
+                                db::text(record.userName.toStdString()),
+                                db::text(record.computerName.toStdString()),
+                                record.programTime.isValid() ? dateTimeParam(record.programTime) : db::null(),
+                                db::text(record.version.toStdString())});
+        }
+        connection.execute("set sql_mode=\"\"");
+    } catch (const db::Error &e) {
+        setReason(reason, QString::fromStdString(e.what()));
+        connection.close();
+        return false;
+    }
+    return true;
+}
+
+bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type,
+                int width, const QString &nullClause, const QString &defaultValue)
+{
+    const std::string quotedTable = db::quoteIdentifier(table.toStdString());
+    db::ResultSet columns = connection.query("show columns from " + quotedTable);
+    while (columns.next())
+        if (QString::fromStdString(columns.text("Field")).compare(column, Qt::CaseInsensitive) == 0)
+            return false;
+
+    // Column, type and default come from the fixed upkeep list, never from input.
+    QString statement = QStringLiteral("alter table %1\r\nadd column %2 %3(%4) %5")
+                            .arg(QString::fromStdString(quotedTable), column, type)
+                            .arg(width)
+                            .arg(nullClause);
+    if (!defaultValue.isEmpty())
+        statement += QStringLiteral("\r\ndefault ") + defaultValue;
+    connection.execute(statement.toStdString());
+    return true;
+}
+
+void Uprav(db::Connection &connection)
+{
+    // One transaction: a renumbering cut short would never be done again.
+    connection.execute("start transaction");
+    try {
+        connection.execute("update pokladna set cidokrok = cidok");
+        db::ResultSet centres =
+            connection.query("select stredisko from pokladna where year(datum) = 2009 group by stredisko order by stredisko");
+        while (centres.next()) {
+            const std::string centre = centres.text("stredisko");
+            db::ResultSet first = connection.query(
+                "select min(cidok) as mini from pokladna where year(datum) = 2009 and stredisko = ?",
+                {db::text(centre)});
+            first.next();
+            const std::int64_t shift = first.toInt("mini") - 1;
+            connection.execute("update pokladna set cidokrok = cidokrok - ? where year(datum) = 2009 and stredisko = ?",
+                               {db::integer(shift), db::text(centre)});
+        }
+        connection.execute("commit");
+    } catch (...) {
+        try {
+            connection.execute("rollback");
+        } catch (const db::Error &) {
+        }
+        throw;
+    }
+}
+
+int upkeepSchema(db::Connection &connection)
+{
+    int added = 0;
+    for (const UpkeepColumn &c : kUpkeepColumns) {
+        const bool wasAdded =
+            Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                       QString::fromLatin1(c.type), c.width, QString::fromLatin1(c.nullClause),
+                       QString::fromLatin1(c.defaultValue));
+        if (wasAdded) {
+            ++added;
+            if (std::strcmp(c.column, "cidokrok") == 0 && std::strcmp(c.table, "pokladna") == 0)
+                Uprav(connection);
+        }
+    }
+    return added;
+}
+
+}  // namespace shell

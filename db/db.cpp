@@ -1,0 +1,665 @@
+#include "db.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace db {
+
+Error::Error(std::string message, unsigned code, std::string sqlState)
+    : std::runtime_error(std::move(message)), code_(code), sqlState_(std::move(sqlState))
+{
+}
+
+namespace {
+
+Error clientError(MYSQL *m, std::string_view context = {})
+{
+    std::string message = mysql_error(m);
+    if (message.empty())
+        message = std::string(context.empty() ? "database error" : context);
+    return Error(std::move(message), mysql_errno(m), mysql_sqlstate(m));
+}
+
+Error statementError(MYSQL_STMT *s)
+{
+    return Error(mysql_stmt_error(s), mysql_stmt_errno(s), mysql_stmt_sqlstate(s));
+}
+
+ColumnKind kindOf(const MYSQL_FIELD &f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        return ColumnKind::Integer;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return ColumnKind::Number;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return ColumnKind::Decimal;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return ColumnKind::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return ColumnKind::DateTime;
+    case MYSQL_TYPE_TIME:
+        return ColumnKind::Time;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        // charsetnr 63 is binary; other "blobs" are TEXT columns
+        return f.charsetnr == 63 ? ColumnKind::Blob : ColumnKind::Text;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+        return ColumnKind::Text;
+    default:
+        return ColumnKind::Other;
+    }
+}
+
+std::string formatTime(const MYSQL_TIME &t, ColumnKind kind)
+{
+    char buf[40];
+    if (kind == ColumnKind::Date)
+        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", t.year, t.month, t.day);
+    else if (kind == ColumnKind::Time)
+        std::snprintf(buf, sizeof buf, "%s%02u:%02u:%02u", t.neg ? "-" : "", t.hour, t.minute, t.second);
+    else
+        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+    return buf;
+}
+
+// Walks a statement text, telling the caller about each character that
+// stands outside quotes and comments.
+template <typename F>
+void scanCode(std::string_view s, F &&onCode)
+{
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const char c = s[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            std::size_t j = i + 1;
+            while (j < n) {
+                if (s[j] == '\\' && c != '`') {
+                    j += 2;
+                    continue;
+                }
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {  // doubled quote
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = std::min(j + 1, n);
+            continue;
+        }
+        if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' &&
+                         (i + 2 == n || std::isspace(static_cast<unsigned char>(s[i + 2]))))) {
+            while (i < n && s[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const auto end = s.find("*/", i + 2);
+            i = end == std::string_view::npos ? n : end + 2;
+            continue;
+        }
+        onCode(i);
+        ++i;
+    }
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+constexpr std::uint32_t kNullLength = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------- DateTime
+
+std::string DateTime::toString() const
+{
+    char buf[40];
+    if (dateOnly)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return buf;
+}
+
+std::optional<DateTime> DateTime::parse(std::string_view text)
+{
+    text = trim(text);
+    auto num = [&](std::size_t pos, std::size_t len, int &out) {
+        if (pos + len > text.size())
+            return false;
+        const auto r = std::from_chars(text.data() + pos, text.data() + pos + len, out);
+        return r.ec == std::errc() && r.ptr == text.data() + pos + len;
+    };
+    DateTime d;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !num(0, 4, d.year) || !num(5, 2, d.month) ||
+        !num(8, 2, d.day))
+        return std::nullopt;
+    if (text.size() == 10) {
+        d.dateOnly = true;
+        return d;
+    }
+    if (text.size() != 19 || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':' ||
+        !num(11, 2, d.hour) || !num(14, 2, d.minute) || !num(17, 2, d.second))
+        return std::nullopt;
+    return d;
+}
+
+// --------------------------------------------------------------- ResultSet
+
+std::optional<std::size_t> ResultSet::findColumn(std::string_view name) const
+{
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const auto &n = names_[i];
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t ResultSet::column(std::string_view name) const
+{
+    if (auto i = findColumn(name))
+        return *i;
+    throw Error("Unknown column '" + std::string(name) + "' in result");
+}
+
+bool ResultSet::next()
+{
+    cursor_ = cursor_ == SIZE_MAX ? 0 : cursor_ + 1;
+    if (cursor_ >= rows_) {
+        cursor_ = rows_;
+        return false;
+    }
+    return true;
+}
+
+const ResultSet::Cell &ResultSet::cell(std::size_t row, std::size_t column) const
+{
+    if (row >= rows_ || column >= names_.size())
+        throw Error("Result position out of range");
+    return cells_[row * names_.size() + column];
+}
+
+bool ResultSet::isNull(std::size_t row, std::size_t column) const
+{
+    return cell(row, column).length == kNullLength;
+}
+
+std::string_view ResultSet::view(std::size_t row, std::size_t column) const
+{
+    const Cell &c = cell(row, column);
+    if (c.length == kNullLength)
+        return {};
+    return std::string_view(chunks_[c.chunk]).substr(c.offset, c.length);
+}
+
+std::int64_t ResultSet::toInt(std::size_t row, std::size_t column) const
+{
+    const auto v = trim(view(row, column));
+    std::int64_t out = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (r.ec == std::errc() && r.ptr == v.data() + v.size())
+        return out;
+    // "12.00" from a decimal column, or a number in a text column
+    return static_cast<std::int64_t>(toDouble(row, column));
+}
+
+double ResultSet::toDouble(std::size_t row, std::size_t column) const
+{
+    const auto v = trim(view(row, column));
+    double out = 0;
+    std::from_chars(v.data(), v.data() + v.size(), out);
+    return out;
+}
+
+std::optional<DateTime> ResultSet::toDateTime(std::size_t row, std::size_t column) const
+{
+    if (isNull(row, column))
+        return std::nullopt;
+    return DateTime::parse(view(row, column));
+}
+
+void ResultSet::addColumn(std::string name, ColumnKind kind)
+{
+    names_.push_back(std::move(name));
+    kinds_.push_back(kind);
+}
+
+void ResultSet::beginRow()
+{
+    ++rows_;
+}
+
+void ResultSet::addCell(std::string_view value)
+{
+    if (value.size() >= kNullLength)
+        throw Error("Value too large for a result cell");
+    if (chunks_.empty() || chunks_.back().size() + value.size() > chunks_.back().capacity()) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(kChunkSize, value.size()));
+    }
+    auto &chunk = chunks_.back();
+    cells_.push_back(Cell{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size()),
+                          static_cast<std::uint32_t>(value.size())});
+    chunk.append(value);
+}
+
+void ResultSet::addNull()
+{
+    cells_.push_back(Cell{0, 0, kNullLength});
+}
+
+// -------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+Connection::Connection(Connection &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Connection &Connection::operator=(Connection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+void Connection::connect(const ConnectOptions &o)
+{
+    close();
+    MYSQL *m = mysql_init(nullptr);
+    if (!m)
+        throw Error("Out of memory for a database connection");
+    const unsigned timeout = o.connectTimeoutSeconds;
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (o.compress)
+        mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    // The configured port must be honoured even for "localhost" (the client
+    // library would take its default socket otherwise); a socket is used
+    // only when one is named.
+    const bool viaSocket = !o.unixSocket.empty() && (o.host.empty() || o.host == "localhost");
+    if (!viaSocket) {
+        const unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    }
+    if (!mysql_real_connect(m, o.host.c_str(), o.user.c_str(), o.password.c_str(),
+                            o.database.empty() ? nullptr : o.database.c_str(), o.port,
+                            viaSocket ? o.unixSocket.c_str() : nullptr, 0)) {
+        Error e = clientError(m, "cannot connect to the database server");
+        mysql_close(m);
+        throw e;
+    }
+    handle_ = m;
+}
+
+void Connection::close()
+{
+    if (handle_) {
+        mysql_close(handle_);
+        handle_ = nullptr;
+    }
+}
+
+MYSQL *Connection::requireOpen() const
+{
+    if (!handle_)
+        throw Error("Not connected to the database");
+    return handle_;
+}
+
+ResultSet Connection::query(std::string_view sql, std::span<const Param> params)
+{
+    return run(sql, params, true, nullptr);
+}
+
+std::uint64_t Connection::execute(std::string_view sql, std::span<const Param> params)
+{
+    std::uint64_t affected = 0;
+    run(sql, params, false, &affected);
+    return affected;
+}
+
+std::uint64_t Connection::lastInsertId() const
+{
+    MYSQL *m = requireOpen();
+    // Asked of the server, so it means exactly what LAST_INSERT_ID() does.
+    static constexpr std::string_view sql = "select last_insert_id()";
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+        throw clientError(m);
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(m), &mysql_free_result);
+    if (!res)
+        throw clientError(m);
+    MYSQL_ROW row = mysql_fetch_row(res.get());
+    std::uint64_t id = 0;
+    if (row && row[0])
+        std::from_chars(row[0], row[0] + std::strlen(row[0]), id);
+    return id;
+}
+
+namespace {
+
+ResultSet readTextResult(MYSQL *m)
+{
+    ResultSet rs;
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_use_result(m), &mysql_free_result);
+    if (!res) {
+        if (mysql_field_count(m) != 0)
+            throw clientError(m);
+        return rs;
+    }
+    const unsigned n = mysql_num_fields(res.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res.get());
+    for (unsigned i = 0; i < n; ++i)
+        rs.addColumn(fields[i].name, kindOf(fields[i]));
+    while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+        const unsigned long *lengths = mysql_fetch_lengths(res.get());
+        rs.beginRow();
+        for (unsigned i = 0; i < n; ++i) {
+            if (row[i])
+                rs.addCell(std::string_view(row[i], lengths[i]));
+            else
+                rs.addNull();
+        }
+    }
+    if (mysql_errno(m) != 0)
+        throw clientError(m);
+    return rs;
+}
+
+struct StatementGuard {
+    MYSQL_STMT *s;
+    ~StatementGuard()
+    {
+        if (s)
+            mysql_stmt_close(s);
+    }
+};
+
+void bindParams(MYSQL_STMT *s, std::span<const Param> params, std::vector<MYSQL_BIND> &binds,
+                std::vector<MYSQL_TIME> &times, std::vector<unsigned long> &lengths)
+{
+    binds.assign(params.size(), MYSQL_BIND{});
+    times.assign(params.size(), MYSQL_TIME{});
+    lengths.assign(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        MYSQL_BIND &b = binds[i];
+        std::visit(
+            [&](const auto &v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, Null>) {
+                    b.buffer_type = MYSQL_TYPE_NULL;
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    b.buffer_type = MYSQL_TYPE_STRING;
+                    b.buffer = const_cast<char *>(v.data());
+                    lengths[i] = v.size();
+                    b.buffer_length = v.size();
+                    b.length = &lengths[i];
+                } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                    b.buffer_type = MYSQL_TYPE_LONGLONG;
+                    b.buffer = const_cast<std::int64_t *>(&v);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    b.buffer_type = MYSQL_TYPE_DOUBLE;
+                    b.buffer = const_cast<double *>(&v);
+                } else {
+                    MYSQL_TIME &t = times[i];
+                    t.year = static_cast<unsigned>(v.year);
+                    t.month = static_cast<unsigned>(v.month);
+                    t.day = static_cast<unsigned>(v.day);
+                    t.hour = static_cast<unsigned>(v.hour);
+                    t.minute = static_cast<unsigned>(v.minute);
+                    t.second = static_cast<unsigned>(v.second);
+                    t.time_type = v.dateOnly ? MYSQL_TIMESTAMP_DATE : MYSQL_TIMESTAMP_DATETIME;
+                    b.buffer_type = v.dateOnly ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
+                    b.buffer = &t;
+                    b.buffer_length = sizeof t;
+                }
+            },
+            params[i]);
+    }
+    if (mysql_stmt_bind_param(s, binds.data()))
+        throw statementError(s);
+}
+
+ResultSet readStatementResult(MYSQL_STMT *s)
+{
+    ResultSet rs;
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(mysql_stmt_result_metadata(s), &mysql_free_result);
+    if (!meta)
+        return rs;
+    const my_bool updateMax = 1;
+    mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+    if (mysql_stmt_store_result(s))
+        throw statementError(s);
+
+    const unsigned n = mysql_num_fields(meta.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
+    std::vector<MYSQL_BIND> binds(n, MYSQL_BIND{});
+    std::vector<unsigned long> lengths(n, 0);
+    std::vector<my_bool> nulls(n, 0);
+    std::vector<std::int64_t> ints(n, 0);
+    std::vector<double> doubles(n, 0);
+    std::vector<MYSQL_TIME> times(n, MYSQL_TIME{});
+    std::vector<std::string> buffers(n);
+    std::vector<ColumnKind> kinds(n);
+    for (unsigned i = 0; i < n; ++i) {
+        kinds[i] = kindOf(fields[i]);
+        rs.addColumn(fields[i].name, kinds[i]);
+        MYSQL_BIND &b = binds[i];
+        b.is_null = &nulls[i];
+        b.length = &lengths[i];
+        switch (kinds[i]) {
+        case ColumnKind::Integer:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+            b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) ? 1 : 0;
+            break;
+        case ColumnKind::Number:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &doubles[i];
+            break;
+        case ColumnKind::Date:
+        case ColumnKind::DateTime:
+        case ColumnKind::Time:
+            b.buffer_type = kinds[i] == ColumnKind::Date   ? MYSQL_TYPE_DATE
+                            : kinds[i] == ColumnKind::Time ? MYSQL_TYPE_TIME
+                                                           : MYSQL_TYPE_DATETIME;
+            b.buffer = &times[i];
+            b.buffer_length = sizeof(MYSQL_TIME);
+            break;
+        default:
+            buffers[i].resize(std::max<unsigned long>(fields[i].max_length, 1) + 1);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = buffers[i].data();
+            b.buffer_length = buffers[i].size();
+            break;
+        }
+    }
+    if (mysql_stmt_bind_result(s, binds.data()))
+        throw statementError(s);
+
+    char number[64];
+    for (;;) {
+        const int rc = mysql_stmt_fetch(s);
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            throw statementError(s);
+        rs.beginRow();
+        for (unsigned i = 0; i < n; ++i) {
+            if (nulls[i]) {
+                rs.addNull();
+                continue;
+            }
+            switch (kinds[i]) {
+            case ColumnKind::Integer: {
+                const auto r = binds[i].is_unsigned
+                                   ? std::to_chars(number, number + sizeof number, static_cast<std::uint64_t>(ints[i]))
+                                   : std::to_chars(number, number + sizeof number, ints[i]);
+                rs.addCell(std::string_view(number, static_cast<std::size_t>(r.ptr - number)));
+                break;
+            }
+            case ColumnKind::Number: {
+                const auto r = std::to_chars(number, number + sizeof number, doubles[i]);
+                rs.addCell(std::string_view(number, static_cast<std::size_t>(r.ptr - number)));
+                break;
+            }
+            case ColumnKind::Date:
+            case ColumnKind::DateTime:
+            case ColumnKind::Time:
+                rs.addCell(formatTime(times[i], kinds[i]));
+                break;
+            default:
+                rs.addCell(std::string_view(buffers[i].data(), std::min<std::size_t>(lengths[i], buffers[i].size())));
+                break;
+            }
+        }
+    }
+    return rs;
+}
+
+}  // namespace
+
+ResultSet Connection::run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected)
+{
+    MYSQL *m = requireOpen();
+    if (params.empty()) {
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+            throw clientError(m);
+        if (mysql_field_count(m) == 0) {
+            if (affected)
+                *affected = mysql_affected_rows(m);
+            return {};
+        }
+        ResultSet rs = readTextResult(m);
+        (void)wantRows;
+        return rs;
+    }
+
+    StatementGuard guard{mysql_stmt_init(m)};
+    if (!guard.s)
+        throw clientError(m, "cannot create a statement");
+    if (mysql_stmt_prepare(guard.s, sql.data(), sql.size()))
+        throw statementError(guard.s);
+    const unsigned long expected = mysql_stmt_param_count(guard.s);
+    if (expected != params.size())
+        throw Error("Statement expects " + std::to_string(expected) + " parameters, " +
+                    std::to_string(params.size()) + " given");
+    std::vector<MYSQL_BIND> binds;
+    std::vector<MYSQL_TIME> times;
+    std::vector<unsigned long> lengths;
+    bindParams(guard.s, params, binds, times, lengths);
+    if (mysql_stmt_execute(guard.s))
+        throw statementError(guard.s);
+    if (affected)
+        *affected = mysql_stmt_affected_rows(guard.s);
+    return readStatementResult(guard.s);
+}
+
+void Connection::executeScript(std::string_view script, std::span<const Param> params)
+{
+    std::size_t used = 0;
+    for (const std::string &statement : splitScript(script)) {
+        const std::size_t count = countPlaceholders(statement);
+        if (used + count > params.size())
+            throw Error("Script has more parameter markers than parameters");
+        execute(statement, params.subspan(used, count));
+        used += count;
+    }
+    if (used != params.size())
+        throw Error("Script has fewer parameter markers than parameters");
+}
+
+// ----------------------------------------------------------------- helpers
+
+std::vector<std::string> splitScript(std::string_view script)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    auto flush = [&](std::size_t end) {
+        const auto part = trim(script.substr(start, end - start));
+        if (!part.empty())
+            out.emplace_back(part);
+        start = end + 1;
+    };
+    scanCode(script, [&](std::size_t i) {
+        if (script[i] == ';')
+            flush(i);
+    });
+    if (start < script.size())
+        flush(script.size());
+    // A piece made only of comments is not a statement.
+    std::erase_if(out, [](const std::string &s) {
+        bool code = false;
+        scanCode(s, [&](std::size_t i) { code = code || !std::isspace(static_cast<unsigned char>(s[i])); });
+        return !code;
+    });
+    return out;
+}
+
+std::size_t countPlaceholders(std::string_view statement)
+{
+    std::size_t n = 0;
+    scanCode(statement, [&](std::size_t i) { n += statement[i] == '?'; });
+    return n;
+}
+
+bool isValidIdentifier(std::string_view name)
+{
+    return !name.empty() && name.size() <= 60 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    if (!isValidIdentifier(name))
+        throw Error("Neplatný název tabulky \"" + std::string(name) +
+                    "\": povolena jsou jen písmena bez diakritiky, číslice a podtržítko (nejvýše 60 znaků).");
+    return "`" + std::string(name) + "`";
+}
+
+}  // namespace db

@@ -1,0 +1,186 @@
+// Thin layer over MariaDB Connector/C shared by the cash register and the
+// EET sender: one connection, statements with bound parameters, scripts,
+// result sets read by column name.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+typedef struct st_mysql MYSQL;
+
+namespace db {
+
+// A failure reported by the client library or the server. what() is the
+// server's message; code() its error number (0 for errors of this layer).
+class Error : public std::runtime_error {
+public:
+    Error(std::string message, unsigned code = 0, std::string sqlState = {});
+    unsigned code() const noexcept { return code_; }
+    const std::string &sqlState() const noexcept { return sqlState_; }
+
+private:
+    unsigned code_;
+    std::string sqlState_;
+};
+
+struct DateTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    bool dateOnly = false;
+
+    // "yyyy-mm-dd hh:mm:ss", or "yyyy-mm-dd" for a date.
+    std::string toString() const;
+    // Accepts "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" and "yyyy-mm-ddThh:mm:ss".
+    static std::optional<DateTime> parse(std::string_view text);
+    friend bool operator==(const DateTime &, const DateTime &) = default;
+};
+
+struct Null {
+    friend bool operator==(Null, Null) { return true; }
+};
+
+// One bound parameter. Text is sent as UTF-8 bytes of the connection's
+// character set; nothing of it ever becomes part of the SQL text.
+using Param = std::variant<Null, std::string, std::int64_t, double, DateTime>;
+
+inline Param text(std::string_view s) { return Param{std::string(s)}; }
+inline Param integer(std::int64_t v) { return Param{v}; }
+inline Param number(double v) { return Param{v}; }
+inline Param null() { return Param{Null{}}; }
+
+enum class ColumnKind { Text, Integer, Number, Decimal, Date, DateTime, Time, Blob, Other };
+
+// A whole result held in memory. Cells live in one text arena, so a large
+// result costs one allocation per few thousand cells rather than one each.
+class ResultSet {
+public:
+    ResultSet() = default;
+
+    std::size_t rowCount() const { return rows_; }
+    std::size_t columnCount() const { return names_.size(); }
+    const std::vector<std::string> &columnNames() const { return names_; }
+    ColumnKind columnKind(std::size_t column) const { return kinds_.at(column); }
+
+    // Column index by name, compared without regard to case as the server does.
+    std::optional<std::size_t> findColumn(std::string_view name) const;
+    std::size_t column(std::string_view name) const;  // throws db::Error when missing
+
+    // Cursor over the rows: next() moves to the first row on its first call.
+    bool next();
+    void seek(std::size_t row) { cursor_ = row; }
+    std::size_t position() const { return cursor_; }
+
+    bool isNull(std::size_t row, std::size_t column) const;
+    std::string_view view(std::size_t row, std::size_t column) const;  // empty for NULL
+    std::string text(std::size_t row, std::size_t column) const { return std::string(view(row, column)); }
+    std::int64_t toInt(std::size_t row, std::size_t column) const;      // 0 for NULL
+    double toDouble(std::size_t row, std::size_t column) const;         // 0 for NULL
+    std::optional<DateTime> toDateTime(std::size_t row, std::size_t column) const;
+
+    // The same, for the current row and a column named.
+    bool isNull(std::string_view name) const { return isNull(cursor_, column(name)); }
+    std::string text(std::string_view name) const { return text(cursor_, column(name)); }
+    std::int64_t toInt(std::string_view name) const { return toInt(cursor_, column(name)); }
+    double toDouble(std::string_view name) const { return toDouble(cursor_, column(name)); }
+    std::optional<DateTime> toDateTime(std::string_view name) const { return toDateTime(cursor_, column(name)); }
+
+    // Building, used by the connection.
+    void addColumn(std::string name, ColumnKind kind);
+    void beginRow();
+    void addCell(std::string_view value);
+    void addNull();
+
+private:
+    struct Cell {
+        std::uint32_t chunk;
+        std::uint32_t offset;
+        std::uint32_t length;  // UINT32_MAX marks NULL
+    };
+    const Cell &cell(std::size_t row, std::size_t column) const;
+
+    std::vector<std::string> names_;
+    std::vector<ColumnKind> kinds_;
+    std::vector<std::string> chunks_;
+    std::vector<Cell> cells_;
+    std::size_t rows_ = 0;
+    std::size_t cursor_ = SIZE_MAX;
+};
+
+struct ConnectOptions {
+    std::string host = "localhost";
+    unsigned port = 3306;
+    std::string user;
+    std::string password;
+    std::string database;
+    std::string unixSocket;  // used when host is "localhost" and this is set
+    bool compress = true;
+    unsigned connectTimeoutSeconds = 10;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    Connection(Connection &&) noexcept;
+    Connection &operator=(Connection &&) noexcept;
+
+    // Throws db::Error when the server refuses or cannot be reached.
+    void connect(const ConnectOptions &options);
+    bool isOpen() const { return handle_ != nullptr; }
+    void close();
+
+    // Runs one statement. Parameters are bound to its "?" markers in order;
+    // without parameters the statement goes over the text protocol.
+    ResultSet query(std::string_view sql, std::span<const Param> params = {});
+    ResultSet query(std::string_view sql, std::initializer_list<Param> params)
+    {
+        return query(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    // Runs one statement that returns no rows; returns the affected rows.
+    std::uint64_t execute(std::string_view sql, std::span<const Param> params = {});
+    std::uint64_t execute(std::string_view sql, std::initializer_list<Param> params)
+    {
+        return execute(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+
+    // Runs the statements of a script one after another. A script is split
+    // at ";" outside quotes and comments; its "?" markers take the
+    // parameters in order across all statements. Stops at the first error.
+    void executeScript(std::string_view script, std::span<const Param> params = {});
+    void executeScript(std::string_view script, std::initializer_list<Param> params)
+    {
+        executeScript(script, std::span<const Param>(params.begin(), params.size()));
+    }
+
+    std::uint64_t lastInsertId() const;
+    MYSQL *handle() const { return handle_; }
+
+private:
+    MYSQL *requireOpen() const;
+    ResultSet run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected);
+
+    MYSQL *handle_ = nullptr;
+    std::uint64_t lastInsertId_ = 0;
+};
+
+// Splits a script into its statements (see Connection::executeScript).
+std::vector<std::string> splitScript(std::string_view script);
+// Counts the "?" markers of a statement outside quotes and comments.
+std::size_t countPlaceholders(std::string_view statement);
+
+// Table names that come from the configuration: checked against
+// [A-Za-z0-9_]{1,60} and back-quoted. Throws db::Error otherwise.
+bool isValidIdentifier(std::string_view name);
+std::string quoteIdentifier(std::string_view name);
+
+}  // namespace db
