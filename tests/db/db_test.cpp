@@ -1,0 +1,178 @@
+#include "db/db.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+TEST(DbValues, TextIsStoredVerbatimWhateverItHolds)
+{
+    TestDatabase t;
+    auto &c = t.connection();
+    const std::string hostile = "O'Brien \"a\" \\n; drop table pokladna; -- ?";
+    const std::string czech = "Příliš žluťoučký kůň – HOTOVĚ";
+    c.execute("insert into pokladna (text, identifik, zedne) values (?, ?, ?)",
+              {db::text(hostile), db::text(czech), db::DateTime{2017, 1, 10, 0, 0, 0, true}});
+
+    // Read back over both protocols: prepared (with a parameter) and text.
+    auto viaStatement = c.query("select text, identifik from pokladna where id = ?", {db::integer(1)});
+    ASSERT_TRUE(viaStatement.next());
+    EXPECT_EQ(viaStatement.text("text"), hostile);
+    EXPECT_EQ(viaStatement.text("IDENTIFIK"), czech);  // names compare without case
+
+    auto viaText = c.query("select text, identifik from pokladna");
+    ASSERT_TRUE(viaText.next());
+    EXPECT_EQ(viaText.text("text"), hostile);
+    EXPECT_EQ(viaText.text("identifik"), czech);
+    EXPECT_EQ(c.query("show tables like 'pokladna'").rowCount(), 1u);
+}
+
+TEST(DbValues, TypedParametersAndNullDistinguishedFromEmpty)
+{
+    TestDatabase t;
+    auto &c = t.connection();
+    c.execute("insert into pokladna (cislo, kc, zedne, datum, platba, ucet1) values (?, ?, ?, ?, ?, ?)",
+              {db::integer(3), db::number(1234.5), db::DateTime{2016, 12, 31, 0, 0, 0, true},
+               db::DateTime{2016, 12, 31, 18, 0, 0, false}, db::text(""), db::null()});
+    EXPECT_EQ(c.lastInsertId(), 1u);
+
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "text");
+        auto r = prepared ? c.query("select * from pokladna where id = ?", {db::integer(1)})
+                          : c.query("select * from pokladna where id = 1");
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.toInt("cislo"), 3);
+        EXPECT_DOUBLE_EQ(r.toDouble("kc"), 1234.5);
+        EXPECT_EQ(r.text("zedne"), "2016-12-31");
+        EXPECT_EQ(r.text("datum"), "2016-12-31 18:00:00");
+        EXPECT_EQ(*r.toDateTime("datum"), (db::DateTime{2016, 12, 31, 18, 0, 0, false}));
+        EXPECT_FALSE(r.isNull("platba"));
+        EXPECT_EQ(r.text("platba"), "");
+        EXPECT_TRUE(r.isNull("ucet1"));
+        EXPECT_TRUE(r.isNull("datumzauct"));
+        EXPECT_FALSE(r.next());
+    }
+
+    // A sum over no rows is NULL and reads as 0.
+    auto none = c.query("select sum(kc) as cell from pokladna where stredisko = ?", {db::text("99")});
+    ASSERT_TRUE(none.next());
+    EXPECT_TRUE(none.isNull("cell"));
+    EXPECT_EQ(none.toDouble("cell"), 0.0);
+}
+
+TEST(DbValues, LargeResultKeepsEveryCell)
+{
+    TestDatabase t;
+    auto &c = t.connection();
+    c.execute("create table big (n int, s varchar(300))");
+    c.execute("insert into big select seq, repeat(char(65 + seq % 26), seq % 300) from seq_1_to_20000");
+    auto r = c.query("select n, s from big order by n");
+    ASSERT_EQ(r.rowCount(), 20000u);
+    for (std::size_t row : {0u, 1u, 299u, 12345u, 19999u}) {
+        const auto n = r.toInt(row, 0);
+        EXPECT_EQ(n, static_cast<std::int64_t>(row) + 1);
+        EXPECT_EQ(r.text(row, 1), std::string(static_cast<std::size_t>(n % 300), static_cast<char>('A' + n % 26)));
+    }
+}
+
+TEST(DbScripts, RunsStatementsInOrderWithParametersAcrossThem)
+{
+    TestDatabase t;
+    auto &c = t.connection();
+    c.executeScript("create table w (a int, b varchar(20));\n"
+                    "insert into w values (?, ?); -- a comment; with a semicolon\n"
+                    "insert into w values (?, 'x;y');\n"
+                    "/* ; */ update w set b = ? where a = ?;",
+                    {db::integer(1), db::text("one; two"), db::integer(2), db::text("changed"), db::integer(2)});
+    auto r = c.query("select a, b from w order by a");
+    ASSERT_EQ(r.rowCount(), 2u);
+    EXPECT_EQ(r.text(0, 1), "one; two");
+    EXPECT_EQ(r.text(1, 1), "changed");
+
+    EXPECT_THROW(c.executeScript("select ?; select ?", {db::integer(1)}), db::Error);
+    EXPECT_THROW(c.executeScript("select 1", {db::integer(1)}), db::Error);
+}
+
+TEST(DbScripts, SplitsOnlyOutsideQuotesAndComments)
+{
+    struct Case {
+        const char *script;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"a;b", {"a", "b"}},
+        {"  a ;\r\n ; b;  ", {"a", "b"}},
+        {"select ';' ; select \";\"", {"select ';'", "select \";\""}},
+        {"select 'it''s;' ; x", {"select 'it''s;'", "x"}},
+        {"select 'a\\';b'", {"select 'a\\';b'"}},
+        {"select `we;ird`", {"select `we;ird`"}},
+        {"-- only; a comment\nselect 1", {"-- only; a comment\nselect 1"}},
+        {"select 1 # trailing; comment", {"select 1 # trailing; comment"}},
+        {"-- nothing here;", {}},
+        {"select 5--3; select 2", {"select 5--3", "select 2"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::splitScript(c.script), c.statements) << c.script;
+    EXPECT_EQ(db::countPlaceholders("select ?, '?', \"?\" -- ?\n, ?"), 2u);
+}
+
+TEST(DbErrors, CarryTheServersMessageAndCode)
+{
+    TestDatabase t;
+    try {
+        t.connection().query("select * from missing_table");
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), 1146u);
+        EXPECT_NE(std::string(e.what()).find("missing_table"), std::string::npos);
+    }
+    try {
+        t.connection().query("select * from pokladna where id = ? and", {db::integer(1)});
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), 1064u);
+    }
+    EXPECT_THROW(t.connection().query("select ?", {db::integer(1), db::integer(2)}), db::Error);
+
+    db::ConnectOptions wrong = testsupport::serverOptions();
+    wrong.password += "-wrong";
+    db::Connection c;
+    try {
+        c.connect(wrong);
+        FAIL() << "connected";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), 1045u);
+        EXPECT_EQ(std::string(e.what()).find(wrong.password), std::string::npos);
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.query("select 1"), db::Error);
+}
+
+TEST(DbConnection, SpeaksUtf8mb4)
+{
+    TestDatabase t;
+    auto r = t.connection().query("select @@character_set_client as c, @@character_set_results as r");
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.text("c"), "utf8mb4");
+    EXPECT_EQ(r.text("r"), "utf8mb4");
+}
+
+TEST(DbIdentifiers, OnlyPlainNamesAreQuoted)
+{
+    EXPECT_EQ(db::quoteIdentifier("_pokl05"), "`_pokl05`");
+    EXPECT_EQ(db::quoteIdentifier(std::string(60, 'a')), "`" + std::string(60, 'a') + "`");
+    for (const char *bad : {"", "_pokl 1", "_pokl`x", "_pokl;drop", "_pokl-1", "_poklč", "a.b"})
+        EXPECT_THROW(db::quoteIdentifier(bad), db::Error) << bad;
+    EXPECT_THROW(db::quoteIdentifier(std::string(61, 'a')), db::Error);
+}
+
+TEST(DbDateTime, ParsesTheForms)
+{
+    EXPECT_EQ(*db::DateTime::parse("2017-01-10T10:00:01"), (db::DateTime{2017, 1, 10, 10, 0, 1, false}));
+    EXPECT_EQ(*db::DateTime::parse("2017-01-10"), (db::DateTime{2017, 1, 10, 0, 0, 0, true}));
+    for (const char *bad : {"", "2017-1-10", "10.01.2017", "2017-01-10 10:00", "2017-01-10x10:00:01"})
+        EXPECT_FALSE(db::DateTime::parse(bad).has_value()) << bad;
+}
+
+}  // namespace
