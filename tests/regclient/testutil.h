@@ -1,0 +1,144 @@
+#pragma once
+// Small helpers of the regclient tests: temporary folders, the openssl
+// command line as an independent reference, files.
+
+#include "support/eetsim.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace testutil {
+
+inline const std::string kPlaygroundPassword = "eet";
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/regclient-test-XXXXXX";
+        if (!::mkdtemp(pattern))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command; returns its standard output, throws when it fails.
+inline std::string run(const std::string& command)
+{
+    FILE* p = ::popen(("(" + command + ") 2>/dev/null").c_str(), "r");
+    if (!p)
+        throw std::runtime_error("cannot run " + command);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    if (::pclose(p) != 0)
+        throw std::runtime_error("command failed: " + command);
+    return out;
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Key and certificate of the playground file as PEM, by the openssl tool.
+inline void extractPlayground(const TempDir& dir)
+{
+    const std::string p12 = eetsim_test::playgroundCertificate();
+    run("openssl pkcs12 -in '" + p12 + "' -passin pass:" + kPlaygroundPassword + " -nocerts -nodes -out '" +
+        (dir / "key.pem") + "'");
+    run("openssl pkcs12 -in '" + p12 + "' -passin pass:" + kPlaygroundPassword + " -nokeys -clcerts -out '" +
+        (dir / "cert.pem") + "'");
+}
+
+using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+inline xmlNodePtr findElement(xmlNodePtr n, const char* ns, const char* name)
+{
+    for (; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns) &&
+            xmlStrEqual(n->name, BAD_CAST name))
+            return n;
+        if (xmlNodePtr f = findElement(n->children, ns, name))
+            return f;
+    }
+    return nullptr;
+}
+
+inline std::map<std::string, std::string> attributes(xmlNodePtr n)
+{
+    std::map<std::string, std::string> m;
+    for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+        m[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+    }
+    return m;
+}
+
+inline std::string content(xmlNodePtr n)
+{
+    xmlChar* v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+}
+
+// Validates an element (Trzba, Odpoved) against the shared schema; returns the
+// first schema error, empty when valid.
+inline std::string schemaErrors(xmlNodePtr element)
+{
+    static xmlSchemaPtr schema = [] {
+        xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(eetsim_test::schemaFile().c_str());
+        xmlSchemaPtr s = xmlSchemaParse(pc);
+        xmlSchemaFreeParserCtxt(pc);
+        return s;
+    }();
+    if (!schema)
+        return "schema not readable";
+    std::string first;
+    xmlSchemaValidCtxtPtr vc = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(
+        vc,
+        [](void* ctx, xmlErrorPtr e) {
+            auto* f = static_cast<std::string*>(ctx);
+            if (f->empty())
+                *f = e->message ? e->message : "error";
+        },
+        &first);
+    const int rc = xmlSchemaValidateOneElement(vc, element);
+    xmlSchemaFreeValidCtxt(vc);
+    return rc == 0 ? std::string() : first.empty() ? "invalid" : first;
+}
+
+} // namespace testutil
