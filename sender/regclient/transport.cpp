@@ -84,6 +84,7 @@ HttpResult HttpsTransport::post(const std::string& url, const std::string& body,
     curl_slist_free_all(headers);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
 
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &result.newConnections);
     result.error = classify(code);
     if (code != CURLE_OK) {
         result.detail = errbuf[0] ? errbuf : curl_easy_strerror(code);

@@ -19,6 +19,7 @@ struct HttpResult {
     long status = 0;     // HTTP status when an answer came
     std::string body;
     std::string detail;  // libcurl's description of a failure
+    long newConnections = 0; // 0 when a kept-alive connection carried it
 };
 
 class HttpsTransport {

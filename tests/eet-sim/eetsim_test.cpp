@@ -207,6 +207,20 @@ TEST_F(Judge, WithoutSchemaOnlyTheSchemaCheckIsSkipped)
     EXPECT_EQ(post(tampered, lenient).kod, 4);
 }
 
+TEST_F(Judge, OneTransportKeepsItsConnectionAcrossRequests)
+{
+    HttpsTransport t;
+    t.setCaFile(sim->caFile());
+    std::vector<long> connections;
+    for (const char* receipt : {"K-1", "K-2", "K-3"}) {
+        const HttpResult r = t.post(sim->url(), signedMessage(sampleSale(receipt)), 5000);
+        ASSERT_EQ(r.error, TransportError::None) << r.detail;
+        EXPECT_TRUE(read(r).kod == std::nullopt);
+        connections.push_back(r.newConnections);
+    }
+    EXPECT_EQ(connections, (std::vector<long>{1, 0, 0}));
+}
+
 TEST(Server, FaultChosenAtStartAndPlainHttp)
 {
     struct Case {
