@@ -259,6 +259,27 @@ TEST(Server, FaultChosenAtStartAndPlainHttp)
     }
 }
 
+TEST(Server, ServesAGivenCertificate)
+{
+    testutil::TempDir dir;
+    testutil::run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=127.0.0.1"
+                  " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (dir / "server.key") + "' -out '" +
+                  (dir / "server.pem") + "'");
+    eetsim_test::SimOptions o;
+    o.extraArgs = {"--cert", dir / "server.pem", "--key", dir / "server.key"};
+    eetsim_test::EetSim sim(o);
+    EetClient client;
+    client.SetURL(sim.url());
+    client.CaSoubor(dir / "server.pem");
+    client.DIC("CZ00000019");
+    client.CertHeslo(testutil::kPlaygroundPassword);
+    client.CertSb(eetsim_test::playgroundCertificate());
+    client.IDProvoz("1");
+    client.IDPokl("K1");
+    client.Odeslat(0, true, "S-1", "2017-07-01 10:00:00", "", "1.00");
+    EXPECT_EQ(client.outcome(), Outcome::Accepted) << client.Chyba();
+}
+
 TEST(Server, KeepsConnectionsAliveServesThemConcurrentlyAndStopsCleanly)
 {
     eetsim_test::EetSim sim;
