@@ -1,0 +1,54 @@
+#include "config.h"
+
+#include "common/inifile.h"
+
+#include <limits>
+
+namespace regpost {
+
+namespace {
+
+long long integer(const ini::IniFile& file, const char* section, const char* key, long long fallback)
+{
+    const auto text = file.value(section, key);
+    if (!text)
+        return fallback;
+    return ini::parseInteger(*text).value_or(fallback);
+}
+
+} // namespace
+
+std::optional<Config> loadConfig(const std::filesystem::path& path)
+{
+    const ini::IniFile file = ini::IniFile::load(path.string());
+    if (!file.exists())
+        return std::nullopt;
+
+    Config c;
+    db::ConnectOptions& d = c.database;
+    d.host = file.value("MySql", "IP", "");
+    d.user = file.value("MySql", "User", "");
+    d.password = file.value("MySql", "Password", "");
+    d.database = file.value("MySql", "Database", "");
+    // A port the network cannot have is as unusable as letters.
+    const long long port = integer(file, "MySql", "Port", kDefaultPort);
+    d.port = port > 0 && port <= 65535 ? static_cast<unsigned>(port) : kDefaultPort;
+
+    EetSettings& e = c.eet;
+    e.url = file.value("EET", "URL", kDefaultUrl);
+    // Zero or less would let a send wait without limit while the cash
+    // register waits for us; out of range likewise.
+    const long long timeout = integer(file, "EET", "Timeout", kDefaultTimeoutMs);
+    e.timeoutMs = timeout > 0 && timeout <= std::numeric_limits<int>::max() ? static_cast<int>(timeout)
+                                                                             : kDefaultTimeoutMs;
+    e.dic = file.value("EET", "DIC", "");
+    e.certHeslo = file.value("EET", "CertHeslo", "");
+    e.certSoubor = file.value("EET", "CertSoubor", "");
+    e.overeni = integer(file, "EET", "Overeni", 1) != 0;
+    e.idProvoz = file.value("EET", "IdProvoz", "");
+    e.idKasa = file.value("EET", "IdKasa", "");
+    e.caSoubor = file.value("EET", "CaSoubor", "");
+    return c;
+}
+
+} // namespace regpost

@@ -1,0 +1,39 @@
+#pragma once
+// regpost.ini beside the executable: the database to use and what to send to
+// EET. Each operation reads it anew; the sender never writes it.
+
+#include "db/db.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace regpost {
+
+inline constexpr const char* kDefaultUrl = "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3";
+inline constexpr int kDefaultTimeoutMs = 2000;
+inline constexpr unsigned kDefaultPort = 3306;
+
+struct EetSettings {
+    std::string url = kDefaultUrl;
+    int timeoutMs = kDefaultTimeoutMs;
+    std::string dic;
+    std::string certHeslo;   // secret: never printed
+    std::string certSoubor;
+    bool overeni = true;
+    std::string idProvoz;
+    std::string idKasa;
+    std::string caSoubor;    // private CA for the TLS check; empty: system store
+};
+
+struct Config {
+    db::ConnectOptions database;  // password inside: never printed
+    EetSettings eet;
+};
+
+// Reads the file; nothing when it does not exist. Missing, empty or
+// non-numeric integers take their defaults. Throws std::runtime_error when
+// the file exists but cannot be read.
+std::optional<Config> loadConfig(const std::filesystem::path& path);
+
+} // namespace regpost

@@ -1,0 +1,324 @@
+#include "sender.h"
+
+#include "config.h"
+#include "regclient/eetclient.h"
+#include "regclient/formats.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace regpost {
+
+namespace {
+
+struct Amount {
+    const char* name;    // value name of SetHodnota
+    const char* column;  // column of eet
+};
+
+// In the order of the sale fields 4 to 16 and of the SetHodnota calls.
+constexpr std::array<Amount, 13> kAmounts{{
+    {"T_Zakl_DPH0", "zakl_nepodl_dph"},
+    {"T_Zakl_DPH1", "zakl_dan1"},
+    {"T_DPH1", "dan1"},
+    {"T_Zakl_DPH2", "zakl_dan2_sniz1"},
+    {"T_DPH2", "dan2_sniz1"},
+    {"T_Zakl_DPH3", "zakl_dan3_sniz2"},
+    {"T_DPH3", "dan3_sniz2"},
+    {"T_Cest_DPH", "cest_sluz"},
+    {"T_Pou_DPH1", "pouzit_zboz1"},
+    {"T_Pou_DPH2", "pouzit_zboz2"},
+    {"T_Pou_DPH3", "pouzit_zboz3"},
+    {"T_Urc_Cerp", "urceno_cerp_zuct"},
+    {"T_Cerp_Zuct", "cerp_zuct"},
+}};
+
+constexpr std::string_view kPending =
+    "not isnull(dat_odesl) and isnull(fik) and dat_odesl < date_sub(CURRENT_TIMESTAMP(), interval 1 minute)";
+
+// What a send reads of a row.
+constexpr std::string_view kSaleColumns =
+    "id, idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, zakl_nepodl_dph, zakl_dan1, dan1, "
+    "zakl_dan2_sniz1, dan2_sniz1, zakl_dan3_sniz2, dan3_sniz2, cest_sluz, pouzit_zboz1, pouzit_zboz2, "
+    "pouzit_zboz3, urceno_cerp_zuct, cerp_zuct";
+
+constexpr int kResendTimeoutMs = 5000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+db::Connection connect(const Config& config, Timing& timing)
+{
+    Timing::Scope t(timing.database);
+    db::Connection c;
+    c.connect(config.database);
+    return c;
+}
+
+regclient::EetClient makeClient(const EetSettings& s, int timeoutMs)
+{
+    regclient::EetClient client;
+    client.SetURL(s.url);
+    client.Timeout(timeoutMs);
+    client.DIC(s.dic);
+    client.CertHeslo(s.certHeslo);
+    client.CertSb(s.certSoubor);
+    client.ZjednodusenyRezim(false);
+    client.Overeni(s.overeni);
+    client.IDProvoz(s.idProvoz);
+    client.IDPokl(s.idKasa);
+    client.CaSoubor(s.caSoubor);
+    return client;
+}
+
+// The local moment in the client's form (with its offset) and as dat_odesl.
+struct Moment {
+    std::string withOffset;
+    db::DateTime local;
+};
+
+Moment now()
+{
+    Moment m;
+    m.withOffset = regclient::localTimestamp(std::chrono::system_clock::now());
+    m.local = db::DateTime::parse(std::string_view(m.withOffset).substr(0, 19)).value();
+    return m;
+}
+
+// One attempt at the sale of the current row; the outcome goes into the row.
+// Returns whether a FIK came.
+bool sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClient& client, bool first,
+                    Timing& timing)
+{
+    const std::int64_t id = row.toInt("id");
+    std::string refused;
+    for (const Amount& a : kAmounts) {
+        const std::string text = row.text(a.column);
+        const auto formatted = regclient::formatAmount(text);
+        // The client keeps an amount it refuses at its previous value, which
+        // would go out with this sale: such a sale must not be sent.
+        if (!formatted || client.SetHodnota(a.name, *formatted) != 0) {
+            refused = std::string("částku ") + a.column + " \"" + text + "\" nelze odeslat";
+            break;
+        }
+    }
+    const auto saleTime = row.toDateTime("dat_trzby");
+    const Moment sending = now();
+    const std::string receipt = row.text("uctenka_cislo");
+    const std::string totalText = row.text("celk_trzba");
+    const std::string total = regclient::formatAmount(totalText).value_or(totalText);
+
+    std::vector<db::Param> p;
+    std::string sql = "update eet set ";
+    auto set = [&](const char* column, db::Param value) {
+        if (!p.empty())
+            sql += ", ";
+        sql += column;
+        sql += " = ?";
+        p.push_back(std::move(value));
+    };
+
+    bool accepted = false;
+    if (refused.empty()) {
+        {
+            Timing::Scope t(timing.eet);
+            ++timing.sales;
+            client.Odeslat(0, first, receipt, saleTime ? saleTime->toString() : std::string(),
+                           sending.withOffset, total);
+        }
+        set("uuid_zpravy", db::text(client.UUIDZpravy()));
+        accepted = !client.FIK().empty();
+        if (!first)
+            set("prvni_zaslani", db::text("N"));
+        set("pkpplain", db::text(client.PKPPlain()));
+        set("pkp", db::text(client.PKP()));
+        if (accepted)
+            set("fik", db::text(client.FIK()));
+        set("bkp", db::text(client.BKP()));
+        set("zprava_xml", db::text(client.ZpravaXML()));
+        if (accepted) {
+            const auto received = receptionTime(client.DatPrijeti());
+            set("dat_prijeti", received ? db::Param{*received} : db::null());
+        }
+    }
+    if (!first && !refused.empty())
+        set("prvni_zaslani", db::text("N"));
+    set("dat_odesl", db::Param{sending.local});
+    set("chyba", accepted ? db::null() : db::text(refused.empty() ? client.Chyba() : refused));
+    sql += " where id = ?";
+    p.push_back(db::integer(id));
+
+    Timing::Scope t(timing.database);
+    c.execute(sql, p);
+    return accepted;
+}
+
+} // namespace
+
+Sender::Sender(const std::filesystem::path& folder, Timing& timing)
+    : ini_(folder / "regpost.ini"), timing_(timing)
+{
+}
+
+std::string Sender::registerSale(const SaleFields& f)
+{
+    const auto config = loadConfig(ini_);
+    if (!config)
+        return "neni_ini";
+
+    const auto saleTime = parseSaleTime(f[1]);
+    if (!saleTime)
+        throw std::runtime_error("čas tržby \"" + f[1] + "\" není datum a čas ve tvaru rrrr-mm-dd hh:mm:ss");
+    for (std::size_t i = 2; i < f.size(); ++i)
+        if (!isAmount(f[i]))
+            throw std::runtime_error("pole " + std::to_string(i + 1) + " \"" + f[i] + "\" není částka");
+
+    std::vector<db::Param> p{db::text(config->eet.idKasa), db::text(config->eet.idProvoz), db::text(f[0]),
+                             db::Param{*saleTime}};
+    std::string sql = "insert into eet set idkasa = ?, idprovoz = ?, uctenka_cislo = ?, dat_trzby = ?, celk_trzba = ?";
+    p.push_back(db::text(f[2]));
+    for (std::size_t i = 0; i < kAmounts.size(); ++i) {
+        sql += ", ";
+        sql += kAmounts[i].column;
+        sql += " = ?";
+        p.push_back(db::text(f[3 + i]));
+    }
+
+    std::int64_t id = 0;
+    {
+        db::Connection c = connect(*config, timing_);
+        Timing::Scope t(timing_.database);
+        c.execute(sql, p);
+        db::ResultSet r = c.query("select last_insert_id() as idv");
+        if (!r.next())
+            throw std::runtime_error("číslo nového řádku tabulky eet nelze zjistit");
+        id = r.toInt("idv");
+    }
+    return sendRow(id);
+}
+
+std::string Sender::sendRow(std::int64_t id)
+{
+    const auto config = loadConfig(ini_);
+    if (!config)
+        return "neni_ini";
+
+    regclient::EetClient client = makeClient(config->eet, config->eet.timeoutMs);
+    db::Connection c = connect(*config, timing_);
+    db::ResultSet row;
+    {
+        Timing::Scope t(timing_.database);
+        row = c.query("select " + std::string(kSaleColumns) +
+                          " from eet where dat_odesl is null and idkasa = ? and idprovoz = ? and id = ?",
+                      {db::text(config->eet.idKasa), db::text(config->eet.idProvoz), db::integer(id)});
+    }
+    if (!row.next())
+        return "zadna_data";
+    if (sendCurrentRow(c, row, client, true, timing_))
+        return client.FIK();
+    return client.PKP();
+}
+
+int Sender::countPending(bool all)
+{
+    const auto config = loadConfig(ini_);
+    if (!config)
+        return -1;
+    db::Connection c = connect(*config, timing_);
+    Timing::Scope t(timing_.database);
+    std::string sql = "select count(*) as vse from eet where " + std::string(kPending);
+    db::ResultSet r = all ? c.query(sql)
+                          : c.query(sql + " and idprovoz = ?", {db::text(config->eet.idProvoz)});
+    return r.next() ? static_cast<int>(r.toInt("vse")) : 0;
+}
+
+int Sender::resendPending(bool all)
+{
+    const auto config = loadConfig(ini_);
+    if (!config)
+        return -1;
+
+    regclient::EetClient client = makeClient(config->eet, kResendTimeoutMs);
+    db::Connection c = connect(*config, timing_);
+    const std::string where = std::string(kPending) + (all ? "" : " and idprovoz = ?");
+    db::ResultSet rows;
+    {
+        Timing::Scope t(timing_.database);
+        rows = all ? c.query("select " + std::string(kSaleColumns) + " from eet where " + where)
+                   : c.query("select " + std::string(kSaleColumns) + " from eet where " + where,
+                             {db::text(config->eet.idProvoz)});
+    }
+
+    int accepted = 0;
+    while (rows.next()) {
+        // Another workstation's run may have taken the sale since our
+        // selection; only the run that moves its send time sends it.
+        std::uint64_t claimed = 0;
+        {
+            Timing::Scope t(timing_.database);
+            claimed = c.execute("update eet set dat_odesl = ? where id = ? and " + std::string(kPending),
+                                {db::Param{now().local}, db::integer(rows.toInt("id"))});
+        }
+        if (claimed == 0)
+            continue;
+        client.IDProvoz(rows.text("idprovoz"));
+        client.IDPokl(rows.text("idkasa"));
+        if (sendCurrentRow(c, rows, client, false, timing_))
+            ++accepted;
+    }
+    return accepted;
+}
+
+std::optional<db::DateTime> parseSaleTime(std::string_view text)
+{
+    if (text.size() != 19 || text[10] != ' ')
+        return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        if (!separator && !isDigit(text[i]))
+            return std::nullopt;
+    }
+    const auto d = db::DateTime::parse(text);
+    if (!d || d->dateOnly)
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d->month < 1 || d->month > 12 || d->day < 1 || d->hour > 23 || d->minute > 59 || d->second > 59)
+        return std::nullopt;
+    const bool leap = (d->year % 4 == 0 && d->year % 100 != 0) || d->year % 400 == 0;
+    const int days = kDays[d->month - 1] + (d->month == 2 && leap ? 1 : 0);
+    if (d->year < 1 || d->day > days)
+        return std::nullopt;
+    return d;
+}
+
+bool isAmount(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && fraction.empty()))
+        return false;
+    for (const char c : whole)
+        if (!isDigit(c))
+            return false;
+    for (const char c : fraction)
+        if (!isDigit(c))
+            return false;
+    const std::size_t significant = whole.find_first_not_of('0');
+    return significant == std::string_view::npos || whole.size() - significant <= 8;
+}
+
+std::optional<db::DateTime> receptionTime(std::string_view datPrijeti)
+{
+    if (datPrijeti.size() < 19)
+        return std::nullopt;
+    std::string head(datPrijeti.substr(0, 19));
+    if (head[10] == 'T')
+        head[10] = ' ';
+    return parseSaleTime(head);
+}
+
+} // namespace regpost
