@@ -82,6 +82,7 @@ struct EetClient::Impl {
     // Results.
     std::string uuid, fik, pkp, pkpPlain, bkp, xml, datPrijeti, chyba, varovani;
     Outcome outcome = Outcome::NotSent;
+    AttemptTiming timing;
 
     ~Impl()
     {
@@ -196,6 +197,7 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     d.chyba.clear();
     d.varovani.clear();
     d.outcome = Outcome::NotSent;
+    d.timing = {};
 
     const Credentials& cert = d.certificate(); // throws when unusable
 
@@ -238,6 +240,8 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
         if (d.amounts[i])
             sale.amounts.emplace_back(kAmounts[i].attribute, *d.amounts[i]);
 
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point signingStart = Clock::now();
     d.pkpPlain = pkpPlaintext(sale);
     const SecurityCodes codes = computeCodes(cert.key(), d.pkpPlain);
     d.pkp = codes.pkp;
@@ -248,12 +252,17 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     } catch (const SigningError& e) {
         note(e.what());
     }
+    const Clock::time_point exchangeStart = Clock::now();
+    d.timing.signing = exchangeStart - signingStart;
     if (!invalid.empty()) {
         d.fail(Outcome::InvalidData, "neplatná data, zpráva nebyla odeslána: " + invalid);
         return {};
     }
 
-    d.readAnswer(d.transport.post(d.url, d.xml, d.timeoutMs));
+    const HttpResult http = d.transport.post(d.url, d.xml, d.timeoutMs);
+    d.readAnswer(http);
+    d.timing.exchange = Clock::now() - exchangeStart;
+    d.timing.newConnections = http.newConnections;
     return d.fik;
 }
 
@@ -267,5 +276,6 @@ const std::string& EetClient::DatPrijeti() const { return d_->datPrijeti; }
 const std::string& EetClient::Chyba() const { return d_->chyba; }
 const std::string& EetClient::Varovani() const { return d_->varovani; }
 Outcome EetClient::outcome() const { return d_->outcome; }
+const AttemptTiming& EetClient::timing() const { return d_->timing; }
 
 } // namespace regclient

@@ -6,6 +6,7 @@
 // Odeslat returns normally whatever the service or the network does; only a
 // certificate file that cannot be used throws (CertificateError).
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ enum class Outcome {
     HttpError,        // HTTP status other than 200
     UnreadableAnswer, // the answer is not an Odpoved we can read
     InvalidData,      // a value cannot go into the message; nothing was sent
+};
+
+// Where the time of the latest Odeslat went, for benchmarks.
+struct AttemptTiming {
+    std::chrono::nanoseconds signing{};  // codes, message, WS-Security signature
+    std::chrono::nanoseconds exchange{}; // HTTPS request and reading the answer
+    long newConnections = 0;             // 0 when a kept-alive connection was used
 };
 
 class EetClient {
@@ -76,6 +84,7 @@ public:
     const std::string& Chyba() const;      // why no FIK: "kod N: text" or the failure
     const std::string& Varovani() const;   // the service's warnings, "kod N: text; …"
     Outcome outcome() const;
+    const AttemptTiming& timing() const;
 
 private:
     struct Impl;

@@ -171,6 +171,10 @@ TEST_F(RoundTrip, OneClientSendsManySalesAndRecoversAfterFailures)
 {
     EetClient c;
     configure(c);
+    c.Odeslat(0, false, "SEQ-0", "2017-07-01 10:00:00", "", "1.00");
+    c.Odeslat(0, false, "SEQ-00", "2017-07-01 10:00:00", "", "1.00");
+    EXPECT_EQ(c.timing().newConnections, 0) << "the second sale should reuse the first one's connection";
+
     std::set<std::string> uuids, fiks;
     const std::pair<const char*, Outcome> sales[] = {
         {"SEQ-1", Outcome::Accepted}, {"SEQ-DROP", Outcome::NoAnswer}, {"SEQ-2", Outcome::Accepted},
