@@ -94,6 +94,18 @@ TEST_F(RoundTrip, AcceptedSaleGetsFikAndReceptionTimeAndIsLogged)
     EXPECT_EQ(f[eetsim_test::kUuidZpravy], c.UUIDZpravy());
 }
 
+TEST_F(RoundTrip, WarningsDoNotStopAcceptance)
+{
+    EetClient c;
+    configure(c);
+    c.DIC("CZ12345678"); // not the certificate's
+    c.Odeslat(0, true, "WARN-1", "2017-07-01 10:00:00", "", "10.00");
+    EXPECT_EQ(c.outcome(), Outcome::Accepted) << c.Chyba();
+    EXPECT_TRUE(std::regex_match(c.FIK(), kFik));
+    EXPECT_TRUE(c.Varovani().starts_with("kod 1: ")) << c.Varovani();
+    EXPECT_EQ(c.Chyba(), "");
+}
+
 TEST_F(RoundTrip, EveryFailureLeavesNoFikAndSaysWhy)
 {
     struct Case {
