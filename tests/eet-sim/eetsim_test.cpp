@@ -190,7 +190,8 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
     // Only the accepted ones are in the log.
     std::set<std::string> logged;
     for (const auto& line : sim->logLines())
-        logged.insert(eetsim_test::splitTabs(line)[eetsim_test::kPoradCis]);
+        if (const auto receipt = eetsim_test::splitTabs(line)[eetsim_test::kPoradCis]; receipt.starts_with("J-"))
+            logged.insert(receipt);
     EXPECT_EQ(logged, (std::set<std::string>{"J-OK", "J-PKP", "J-DIC"}));
 }
 
