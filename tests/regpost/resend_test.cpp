@@ -1,0 +1,199 @@
+// Modes 2 and 3: which sales are pending, and sending them again.
+
+#include "dbfixture.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace regpost_test;
+using eetsim_test::LogField;
+
+namespace {
+
+struct ScopeCase {
+    const char* name;
+    const char* argument;
+    const char* answer;
+};
+
+class PendingCount : public RegpostDb, public ::testing::WithParamInterface<ScopeCase> {};
+
+// Pending: sent, not accepted, and the latest attempt over a minute old by
+// the server's clock; of every premises with "true", else of IdProvoz 11.
+TEST_P(PendingCount, CountsFailedSalesAMinuteOld)
+{
+    configure();
+    insertSent("11", "K1", "p11", 120);
+    insertSent("11", "K2", "p11-other-register", 600);
+    insertSent("22", "K9", "p22", 120);
+    insertSent("11", "K1", "recent", 20);
+    insertSent("11", "K1", "accepted", 300, true);
+    insertSent("11", "K1", "never-sent", std::nullopt);
+
+    const auto run = folder.run(GetParam().argument);
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.answer(), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regpost, PendingCount,
+                         ::testing::Values(ScopeCase{"FlagLower", "2|true", "3"},
+                                           ScopeCase{"FlagCapitalised", "2|True", "3"},
+                                           ScopeCase{"FlagUpper", "2|TRUE", "3"},
+                                           ScopeCase{"FlagMissing", "2", "2"},
+                                           ScopeCase{"FlagEmpty", "2|", "2"},
+                                           ScopeCase{"FlagFalse", "2|false", "2"},
+                                           ScopeCase{"FlagLonger", "2|truex", "2"}),
+                         caseName<PendingCount::ParamType>);
+
+TEST_F(PendingCount, AFailedSendCountsOnlyAMinuteLater)
+{
+    configure();  // no service listens at the configured URL
+    const auto sale = folder.run(saleArgument("late/1"));
+    ASSERT_EQ(sale.exitCode, 0) << sale.errors;
+    ASSERT_EQ(sale.answer().size(), 344u);
+
+    EXPECT_EQ(folder.run("2|true").answer(), "0");
+    auto& c = database.connection();
+    c.execute("update eet set dat_odesl = now() - interval 59 second");
+    EXPECT_EQ(folder.run("2|true").answer(), "0");
+    c.execute("update eet set dat_odesl = now() - interval 61 second");
+    EXPECT_EQ(folder.run("2|true").answer(), "1");
+}
+
+struct ResendCase {
+    const char* name;
+    const char* argument;
+    std::string fault;                 // eet-sim fault for every request
+    const char* answer;
+    std::set<std::string> accepted;    // receipts that obtain a FIK
+    std::set<std::string> attempted;   // receipts sent (or tried) again
+};
+
+class Resend : public RegpostDb, public ::testing::WithParamInterface<ResendCase> {};
+
+TEST_P(Resend, SendsPendingSalesUnderTheirOwnIds)
+{
+    const ResendCase& c = GetParam();
+    eetsim_test::SimOptions o;
+    o.fault = c.fault;
+    o.delayMs = 400;
+    startSim(o);
+    // The time-out of regpost.ini is shorter than the delayed answer; a
+    // re-send waits 5000 ms whatever it says.
+    configure({{"Timeout", "100"}, {"IdKasa", "K1"}});
+    const std::map<std::string, std::int64_t> ids{
+        {"own", insertSent("11", "K2", "own", 120)},
+        {"other-DELAY", insertSent("22", "K9", "other-DELAY", 120)},
+        {"again-TEMP", insertSent("11", "K1", "again-TEMP", 120)},
+        // The client keeps refused amounts at their earlier value; this sale
+        // must not go out with the amount of the one before.
+        {"huge", insertSent("11", "K1", "huge", 120, false, "1234.5", "-80", "500000000")},
+        {"recent", insertSent("11", "K1", "recent", 20)},
+        {"accepted", insertSent("11", "K1", "accepted", 300, true)},
+    };
+    database.connection().execute("update eet set dat_prijeti = '2001-02-03 04:05:06' where uctenka_cislo = 'again-TEMP'");
+    const auto before = rows();
+
+    const auto run = folder.run(c.argument);
+
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.answer(), c.answer);
+
+    std::set<std::string> logged;
+    for (const auto& sent : simLog()) {
+        const std::string receipt = sent[LogField::kPoradCis];
+        logged.insert(receipt);
+        auto r = rows("id = ?", {db::integer(ids.at(receipt))});
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(sent[LogField::kIdProvoz], r.text("idprovoz")) << receipt;
+        EXPECT_EQ(sent[LogField::kIdPokl], r.text("idkasa")) << receipt;
+        EXPECT_EQ(sent[LogField::kPrvniZaslani], "false");
+        EXPECT_EQ(sent[LogField::kCelkTrzba], "1234.50");
+        EXPECT_EQ(sent[LogField::kCerpZuct], "-80.00");
+        EXPECT_EQ(sent[LogField::kZaklDan1], "1000.00");
+        EXPECT_EQ(r.text("fik"), sent[LogField::kFik]);
+        EXPECT_EQ(r.text("pkp"), sent[LogField::kPkp]);
+        EXPECT_TRUE(r.isNull("chyba"));
+        EXPECT_FALSE(r.isNull("dat_prijeti"));
+    }
+    EXPECT_EQ(logged, c.accepted);
+
+    auto after = rows();
+    for (std::size_t i = 0; i < after.rowCount(); ++i) {
+        const std::string receipt = after.text(i, after.column("uctenka_cislo"));
+        SCOPED_TRACE(receipt);
+        const auto col = [&](const char* name) { return after.text(i, after.column(name)); };
+        const auto old = [&](const char* name) { return before.text(i, before.column(name)); };
+        if (!c.attempted.count(receipt)) {
+            for (const char* name : {"dat_odesl", "prvni_zaslani", "pkp", "chyba", "fik"})
+                EXPECT_EQ(col(name), old(name)) << name;
+            continue;
+        }
+        EXPECT_EQ(col("prvni_zaslani"), "N");
+        EXPECT_NE(col("dat_odesl"), old("dat_odesl"));
+        if (c.accepted.count(receipt))
+            continue;
+        // Failed again: the error is new, FIK and reception time untouched.
+        EXPECT_TRUE(after.isNull(i, after.column("fik")));
+        EXPECT_EQ(col("dat_prijeti"), old("dat_prijeti"));
+        EXPECT_NE(col("chyba"), "old");
+        EXPECT_FALSE(col("chyba").empty());
+    }
+
+    // A sale that failed again is pending again only a minute later.
+    const std::string count = "2" + std::string(c.argument).substr(1);
+    EXPECT_EQ(folder.run(count).answer(), "0");
+    database.connection().execute(
+        "update eet set dat_odesl = now() - interval 61 second where fik is null and prvni_zaslani = 'N'");
+    EXPECT_EQ(folder.run(count).answer(), std::to_string(c.attempted.size() - c.accepted.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regpost, Resend,
+    ::testing::Values(
+        ResendCase{"AllPremises", "3|true", "", "2", {"own", "other-DELAY"}, {"own", "other-DELAY", "again-TEMP", "huge"}},
+        ResendCase{"OwnPremises", "3", "", "1", {"own"}, {"own", "again-TEMP", "huge"}},
+        ResendCase{"NoneAccepted", "3|true", "temp", "0", {}, {"own", "other-DELAY", "again-TEMP", "huge"}}),
+    caseName<Resend::ParamType>);
+
+TEST_F(Resend, NothingPendingAnswersZero)
+{
+    startSim();
+    configure();
+    insertSent("11", "K1", "recent", 20);
+    const auto run = folder.run("3|true");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.answer(), "0");
+}
+
+// Two workstations closing at the same moment: each pending sale goes out
+// once.
+TEST_F(Resend, RunsSideBySideSendEachSaleOnce)
+{
+    eetsim_test::SimOptions o;
+    o.delayMs = 100;
+    startSim(o);
+    configure();
+    for (int i = 0; i < 6; ++i)
+        insertSent("11", "K1", "side-" + std::to_string(i) + "-DELAY", 120);
+    RegpostFolder second;
+    second.writeIni(readAll(folder.ini()));
+    ::chmod(second.ini().c_str(), 0600);
+
+    const auto a = folder.start("3|true");
+    const auto b = second.start("3|true");
+    const auto ra = folder.finish(a);
+    const auto rb = second.finish(b);
+
+    ASSERT_EQ(ra.exitCode, 0) << ra.errors;
+    ASSERT_EQ(rb.exitCode, 0) << rb.errors;
+    EXPECT_EQ(std::stoi(ra.answer()) + std::stoi(rb.answer()), 6);
+    std::multiset<std::string> receipts;
+    for (const auto& sent : simLog())
+        receipts.insert(sent[LogField::kPoradCis]);
+    EXPECT_EQ(receipts.size(), 6u);
+    EXPECT_EQ(std::set<std::string>(receipts.begin(), receipts.end()).size(), 6u);
+}
+
+} // namespace

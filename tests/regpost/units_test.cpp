@@ -1,0 +1,113 @@
+// regpost.ini reading rules and the reception time form.
+
+#include "config.h"
+#include "sender.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ConfigFile : public ::testing::Test {
+protected:
+    ConfigFile() : path_(std::filesystem::temp_directory_path() / ("regpost-config-" + std::to_string(::getpid()) + ".ini")) {}
+    ~ConfigFile() override { std::filesystem::remove(path_); }
+
+    regpost::Config load(const std::string& text)
+    {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+        auto c = regpost::loadConfig(path_);
+        EXPECT_TRUE(c.has_value());
+        return c.value_or(regpost::Config{});
+    }
+
+    std::filesystem::path path_;
+};
+
+TEST_F(ConfigFile, MissingFileIsNoConfiguration)
+{
+    EXPECT_FALSE(regpost::loadConfig(path_).has_value());
+}
+
+TEST_F(ConfigFile, EmptyFileGivesTheDefaults)
+{
+    const auto c = load("");
+    EXPECT_EQ(c.database.host, "");
+    EXPECT_EQ(c.database.user, "");
+    EXPECT_EQ(c.database.database, "");
+    EXPECT_EQ(c.database.port, 3306u);
+    EXPECT_EQ(c.eet.url, "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3");
+    EXPECT_EQ(c.eet.timeoutMs, 2000);
+    EXPECT_TRUE(c.eet.overeni);
+    EXPECT_EQ(c.eet.caSoubor, "");
+}
+
+TEST_F(ConfigFile, ReadsTextKeysTrimmedAndWithoutRegardToCase)
+{
+    const auto c = load("[mysql]\r\nip = db.firma.cz \r\nUSER=pokl\r\nPassword=a b=c\r\nDatabase=varnel\r\n"
+                        "[eet]\r\nurl=https://127.0.0.1:1/x\r\ndic=CZ00000019\r\ncertheslo=eet\r\n"
+                        "CertSoubor=/etc/k.p12\r\nIdProvoz=11\r\nIdKasa=K1\r\nCaSoubor=/tmp/ca.pem\r\n");
+    EXPECT_EQ(c.database.host, "db.firma.cz");
+    EXPECT_EQ(c.database.user, "pokl");
+    EXPECT_EQ(c.database.password, "a b=c");
+    EXPECT_EQ(c.database.database, "varnel");
+    EXPECT_EQ(c.eet.url, "https://127.0.0.1:1/x");
+    EXPECT_EQ(c.eet.dic, "CZ00000019");
+    EXPECT_EQ(c.eet.certHeslo, "eet");
+    EXPECT_EQ(c.eet.certSoubor, "/etc/k.p12");
+    EXPECT_EQ(c.eet.idProvoz, "11");
+    EXPECT_EQ(c.eet.idKasa, "K1");
+    EXPECT_EQ(c.eet.caSoubor, "/tmp/ca.pem");
+}
+
+struct IntegerCase {
+    const char* text;  // nullptr: key missing
+    unsigned port;
+    int timeoutMs;
+    bool overeni;
+};
+
+class IntegerKeys : public ConfigFile, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(IntegerKeys, DecimalOrHexadecimalElseTheDefault)
+{
+    const IntegerCase& k = GetParam();
+    std::string text = "[MySql]\r\n";
+    if (k.text)
+        text += std::string("Port=") + k.text + "\r\n";
+    text += "[EET]\r\n";
+    if (k.text)
+        text += std::string("Timeout=") + k.text + "\r\nOvereni=" + k.text + "\r\n";
+    const auto c = load(text);
+    EXPECT_EQ(c.database.port, k.port);
+    EXPECT_EQ(c.eet.timeoutMs, k.timeoutMs);
+    EXPECT_EQ(c.eet.overeni, k.overeni);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regpost, IntegerKeys,
+                         ::testing::Values(IntegerCase{nullptr, 3306, 2000, true},
+                                           IntegerCase{"", 3306, 2000, true},
+                                           IntegerCase{"abc", 3306, 2000, true},
+                                           IntegerCase{"12x", 3306, 2000, true},
+                                           IntegerCase{"3307", 3307, 3307, true},
+                                           IntegerCase{"0x0CEB", 3307, 3307, true},
+                                           IntegerCase{"$CEB", 3307, 3307, true},
+                                           // zero turns verification off; a port or
+                                           // time-out of zero is unusable
+                                           IntegerCase{"0", 3306, 2000, false},
+                                           IntegerCase{"0x0", 3306, 2000, false},
+                                           IntegerCase{"-5", 3306, 2000, true},
+                                           IntegerCase{"70000", 3306, 70000, true}));
+
+TEST(ReceptionTime, StoredAsTheFirstNineteenCharacters)
+{
+    EXPECT_EQ(regpost::receptionTime("2017-01-10T10:00:01+01:00"), (db::DateTime{2017, 1, 10, 10, 0, 1, false}));
+    EXPECT_EQ(regpost::receptionTime("2017-07-01T23:59:59+02:00"), (db::DateTime{2017, 7, 1, 23, 59, 59, false}));
+    EXPECT_EQ(regpost::receptionTime(""), std::nullopt);
+    EXPECT_EQ(regpost::receptionTime("2017-01-10T10:00"), std::nullopt);
+    EXPECT_EQ(regpost::receptionTime("yesterday at ten o'clock"), std::nullopt);
+}
+
+} // namespace
