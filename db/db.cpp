@@ -318,6 +318,8 @@ void Connection::connect(const ConnectOptions &o)
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (o.compress)
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    const unsigned localInfile = o.localInfile ? 1 : 0;
+    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     // The configured port must be honoured even for "localhost" (the client
     // library would take its default socket otherwise); a socket is used
     // only when one is named.

@@ -123,6 +123,7 @@ struct ConnectOptions {
     std::string unixSocket;  // used when host is "localhost" and this is set
     bool compress = true;
     unsigned connectTimeoutSeconds = 10;
+    bool localInfile = false;  // LOAD DATA LOCAL, for bulk loading tools only
 };
 
 class Connection {

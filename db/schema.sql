@@ -54,6 +54,8 @@ CREATE TABLE IF NOT EXISTS pokladna (
   PRIMARY KEY (id),
   -- cash and card balances of a centre (covering: no row is read)
   KEY ix_pokladna_saldo (stredisko, rada2, platba, pohyb, kc),
+  -- the balance a new voucher starts from (every line of the centre)
+  KEY ix_pokladna_stav (stredisko, pohyb, kc),
   -- period totals and the selection by entry time of a centre
   KEY ix_pokladna_obdobi (stredisko, datum, rada2, platba, pohyb, kc),
   -- selection by entry time over all centres

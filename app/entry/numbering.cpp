@@ -1,0 +1,52 @@
+#include "numbering.h"
+
+namespace entry {
+
+namespace {
+
+int nextOf(db::ResultSet r)
+{
+    // No line yet (NULL) or an unreadable maximum both start at 1.
+    if (!r.next() || r.isNull(0, 0))
+        return 1;
+    return static_cast<int>(r.toInt(0, 0)) + 1;
+}
+
+}  // namespace
+
+int nextCidok(db::Connection &connection, const QString &centre)
+{
+    return nextOf(connection.query("select max(cidok) as mcidok from pokladna where cidok < 99999 and stredisko = ?",
+                                   {db::text(centre.toStdString())}));
+}
+
+int nextCidokrok(db::Connection &connection, const QString &centre, int year)
+{
+    // A range on zedne rather than year(zedne), so that the index on
+    // (stredisko, zedne) serves it; the two select the same lines.
+    return nextOf(connection.query("select max(cidokrok) as mcidok from pokladna where cidok < 99999 and "
+                                   "stredisko = ? and zedne >= ? and zedne <= ?",
+                                   {db::text(centre.toStdString()), db::DateTime{year, 1, 1, 0, 0, 0, true},
+                                    db::DateTime{year, 12, 31, 0, 0, 0, true}}));
+}
+
+QString pokdoklad(int year, const QString &identifier, const QString &centre, int cidokrok)
+{
+    const QString number = (QStringLiteral("00000") + QString::number(cidokrok)).right(3);
+    if (cidokrok < 1000)
+        return QString::number(year) + identifier + (QStringLiteral("0") + centre).right(2) + number;
+    return QString::number(year + 1000) + identifier + (QStringLiteral("0") + QString::number(centre.toInt())).right(2) +
+           number;
+}
+
+VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centre, const QString &identifier,
+                                const QDate &voucherDate)
+{
+    VoucherNumber n;
+    n.cidok = nextCidok(connection, centre);
+    n.cidokrok = nextCidokrok(connection, centre, voucherDate.year());
+    n.pokdoklad = pokdoklad(voucherDate.year(), identifier, centre, n.cidokrok);
+    return n;
+}
+
+}  // namespace entry

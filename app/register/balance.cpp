@@ -1,0 +1,64 @@
+#include "balance.h"
+
+namespace registry {
+
+namespace {
+
+const QString kAllCentres = QStringLiteral("00");
+
+db::Param when(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return db::DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), false};
+}
+
+double sumOf(db::Connection &connection, const std::string &sql, std::span<const db::Param> params)
+{
+    db::ResultSet r = connection.query(sql, params);
+    return r.next() ? r.toDouble(0, 0) : 0.0;
+}
+
+std::string paymentCondition(Payment payment)
+{
+    return payment == Payment::Cash ? "where platba = \"HOTOVĚ\"" : "where platba <> \"HOTOVĚ\"";
+}
+
+}  // namespace
+
+double balanceTotal(db::Connection &connection, const QString &centre, Payment payment)
+{
+    std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n" + paymentCondition(payment);
+    std::vector<db::Param> params;
+    if (centre == kAllCentres) {
+        sql += "\r\nand rada2 = 0";
+    } else {
+        sql += "\r\nand rada2 = 0 and stredisko = ?";
+        params.push_back(db::text(centre.toStdString()));
+    }
+    return sumOf(connection, sql, params);
+}
+
+double periodTotal(db::Connection &connection, const QString &centre, Payment payment, const QDateTime &from,
+                   const QDateTime &to)
+{
+    std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n" + paymentCondition(payment) +
+                      "\r\nand datum >= ?\r\nand datum <= ?";
+    std::vector<db::Param> params{when(from), when(to)};
+    if (centre == kAllCentres) {
+        sql += "\r\nand rada2 = 0";
+    } else {
+        sql += "\r\nand rada2 = 0 and stredisko = ?";
+        params.push_back(db::text(centre.toStdString()));
+    }
+    return sumOf(connection, sql, params);
+}
+
+double voucherStartBalance(db::Connection &connection, const QString &centre)
+{
+    const db::Param params[] = {db::text(centre.toStdString())};
+    return sumOf(connection,
+                 "select sum(if(pohyb = \"P\", kc, kc * -1)) as celkemkasa from pokladna where stredisko = ?", params);
+}
+
+}  // namespace registry
