@@ -24,9 +24,9 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.name; }
 
-class CommandLine : public ::testing::TestWithParam<Case> {};
+class RegpostCommandLine : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CommandLine, AnswersInTheResultFile)
+TEST_P(RegpostCommandLine, AnswersInTheResultFile)
 {
     const Case& c = GetParam();
     RegpostFolder folder;
@@ -61,7 +61,7 @@ TEST_P(CommandLine, AnswersInTheResultFile)
 const std::string kSale = "1|0/1|2017-01-10 10:00:00|100.00|0.00|82.64|17.36|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00";
 
 INSTANTIATE_TEST_SUITE_P(
-    Regpost, CommandLine,
+    Regpost, RegpostCommandLine,
     ::testing::Values(
         Case{"NoArgument", std::nullopt, Ini::Missing, "zadna_data", 0},
         Case{"EmptyArgument", "", Ini::Missing, "zadna_data", 0},
@@ -84,6 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResendWithoutMySqlSection", "3|true", Ini::NoMySqlSection, "", 1},
         Case{"CountServerUnreachable", "2", Ini::UnreachableServer, "", 1},
         Case{"ResendServerUnreachable", "3|true", Ini::UnreachableServer, "", 1}),
-    caseName<CommandLine::ParamType>);
+    caseName<RegpostCommandLine::ParamType>);
 
 } // namespace

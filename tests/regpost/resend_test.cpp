@@ -16,11 +16,11 @@ struct ScopeCase {
     const char* answer;
 };
 
-class PendingCount : public RegpostDb, public ::testing::WithParamInterface<ScopeCase> {};
+class RegpostPendingCount : public RegpostDb, public ::testing::WithParamInterface<ScopeCase> {};
 
 // Pending: sent, not accepted, and the latest attempt over a minute old by
 // the server's clock; of every premises with "true", else of IdProvoz 11.
-TEST_P(PendingCount, CountsFailedSalesAMinuteOld)
+TEST_P(RegpostPendingCount, CountsFailedSalesAMinuteOld)
 {
     configure();
     insertSent("11", "K1", "p11", 120);
@@ -36,7 +36,7 @@ TEST_P(PendingCount, CountsFailedSalesAMinuteOld)
     EXPECT_EQ(run.answer(), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regpost, PendingCount,
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostPendingCount,
                          ::testing::Values(ScopeCase{"FlagLower", "2|true", "3"},
                                            ScopeCase{"FlagCapitalised", "2|True", "3"},
                                            ScopeCase{"FlagUpper", "2|TRUE", "3"},
@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Regpost, PendingCount,
                                            ScopeCase{"FlagEmpty", "2|", "2"},
                                            ScopeCase{"FlagFalse", "2|false", "2"},
                                            ScopeCase{"FlagLonger", "2|truex", "2"}),
-                         caseName<PendingCount::ParamType>);
+                         caseName<RegpostPendingCount::ParamType>);
 
-TEST_F(PendingCount, AFailedSendCountsOnlyAMinuteLater)
+TEST_F(RegpostPendingCount, AFailedSendCountsOnlyAMinuteLater)
 {
     configure();  // no service listens at the configured URL
     const auto sale = folder.run(saleArgument("late/1"));
@@ -70,9 +70,9 @@ struct ResendCase {
     std::set<std::string> attempted;   // receipts sent (or tried) again
 };
 
-class Resend : public RegpostDb, public ::testing::WithParamInterface<ResendCase> {};
+class RegpostResend : public RegpostDb, public ::testing::WithParamInterface<ResendCase> {};
 
-TEST_P(Resend, SendsPendingSalesUnderTheirOwnIds)
+TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
 {
     const ResendCase& c = GetParam();
     eetsim_test::SimOptions o;
@@ -150,14 +150,14 @@ TEST_P(Resend, SendsPendingSalesUnderTheirOwnIds)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Regpost, Resend,
+    Regpost, RegpostResend,
     ::testing::Values(
         ResendCase{"AllPremises", "3|true", "", "2", {"own", "other-DELAY"}, {"own", "other-DELAY", "again-TEMP", "huge"}},
         ResendCase{"OwnPremises", "3", "", "1", {"own"}, {"own", "again-TEMP", "huge"}},
         ResendCase{"NoneAccepted", "3|true", "temp", "0", {}, {"own", "other-DELAY", "again-TEMP", "huge"}}),
-    caseName<Resend::ParamType>);
+    caseName<RegpostResend::ParamType>);
 
-TEST_F(Resend, NothingPendingAnswersZero)
+TEST_F(RegpostResend, NothingPendingAnswersZero)
 {
     startSim();
     configure();
@@ -169,7 +169,7 @@ TEST_F(Resend, NothingPendingAnswersZero)
 
 // Two workstations closing at the same moment: each pending sale goes out
 // once.
-TEST_F(Resend, RunsSideBySideSendEachSaleOnce)
+TEST_F(RegpostResend, RunsSideBySideSendEachSaleOnce)
 {
     eetsim_test::SimOptions o;
     o.delayMs = 100;

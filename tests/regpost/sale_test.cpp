@@ -7,9 +7,9 @@ using eetsim_test::LogField;
 
 namespace {
 
-class Sale : public RegpostDb {};
+class RegpostSale : public RegpostDb {};
 
-TEST_F(Sale, AcceptedFillsEveryColumnAndAnswersTheFik)
+TEST_F(RegpostSale, AcceptedFillsEveryColumnAndAnswersTheFik)
 {
     startSim();
     configure();
@@ -67,7 +67,7 @@ TEST_F(Sale, AcceptedFillsEveryColumnAndAnswersTheFik)
 
 // Every value is sent in the form of the message and the sale time carries
 // the offset in force on that day, whatever the offset of today.
-TEST_F(Sale, TimeStampsCarryTheOffsetOfTheirMoment)
+TEST_F(RegpostSale, TimeStampsCarryTheOffsetOfTheirMoment)
 {
     startSim();
     configure();
@@ -98,9 +98,9 @@ struct VerificationCase {
     std::optional<std::string> overeni;
 };
 
-class Verification : public RegpostDb, public ::testing::WithParamInterface<VerificationCase> {};
+class RegpostVerification : public RegpostDb, public ::testing::WithParamInterface<VerificationCase> {};
 
-TEST_P(Verification, ChecksWithoutRegisteringAndAnswersThePkp)
+TEST_P(RegpostVerification, ChecksWithoutRegisteringAndAnswersThePkp)
 {
     startSim();
     configure({{"Overeni", GetParam().overeni}});
@@ -119,11 +119,11 @@ TEST_P(Verification, ChecksWithoutRegisteringAndAnswersThePkp)
     EXPECT_EQ(r.text("chyba").rfind("kod 0: ", 0), 0u) << r.text("chyba");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regpost, Verification,
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostVerification,
                          ::testing::Values(VerificationCase{"Missing", std::nullopt},
                                            VerificationCase{"One", "1"},
                                            VerificationCase{"Letters", "ano"}),
-                         caseName<Verification::ParamType>);
+                         caseName<RegpostVerification::ParamType>);
 
 struct FailedCase {
     const char* name;
@@ -132,9 +132,9 @@ struct FailedCase {
     const char* chybaPart;   // what the stored error must say
 };
 
-class FailedSend : public RegpostDb, public ::testing::WithParamInterface<FailedCase> {};
+class RegpostFailedSend : public RegpostDb, public ::testing::WithParamInterface<FailedCase> {};
 
-TEST_P(FailedSend, LeavesTheRowFailedAndAnswersThePkp)
+TEST_P(RegpostFailedSend, LeavesTheRowFailedAndAnswersThePkp)
 {
     const FailedCase& c = GetParam();
     eetsim_test::SimOptions o;
@@ -161,13 +161,13 @@ TEST_P(FailedSend, LeavesTheRowFailedAndAnswersThePkp)
     EXPECT_NE(r.text("chyba").find(c.chybaPart), std::string::npos) << r.text("chyba");
 }
 
-INSTANTIATE_TEST_SUITE_P(Regpost, FailedSend,
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostFailedSend,
                          ::testing::Values(FailedCase{"ServiceDown", "F/1", true, "spojení"},
                                            FailedCase{"TooSlow", "F/DELAY", false, "300 ms"},
                                            FailedCase{"Http500", "F/HTTP500", false, "HTTP chybu 500"},
                                            FailedCase{"Dropped", "F/DROP", false, "bez odpovědi"},
                                            FailedCase{"TemporaryError", "F/TEMP", false, "kod -1: "}),
-                         caseName<FailedSend::ParamType>);
+                         caseName<RegpostFailedSend::ParamType>);
 
 struct BrokenCase {
     const char* name;
@@ -176,11 +176,11 @@ struct BrokenCase {
     bool rowStored;  // inserted before the failure
 };
 
-class BrokenSetup : public RegpostDb, public ::testing::WithParamInterface<BrokenCase> {};
+class RegpostBrokenSetup : public RegpostDb, public ::testing::WithParamInterface<BrokenCase> {};
 
 // Failures of the database or of the certificate: no answer, exit code 1,
 // the reason on stderr, and the sale never goes out.
-TEST_P(BrokenSetup, FailsWithAnEmptyAnswer)
+TEST_P(RegpostBrokenSetup, FailsWithAnEmptyAnswer)
 {
     startSim();
     configure(GetParam().eet, GetParam().mysql);
@@ -199,7 +199,7 @@ TEST_P(BrokenSetup, FailsWithAnEmptyAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Regpost, BrokenSetup,
+    Regpost, RegpostBrokenSetup,
     ::testing::Values(BrokenCase{"WrongCertificatePassword", {{"CertHeslo", "Spatne-Heslo-7"}}, {}, true},
                       BrokenCase{"MissingCertificate",
                                  {{"CertSoubor", "/nonexistent/firma.p12"}, {"CertHeslo", "Spatne-Heslo-7"}},
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                       BrokenCase{"WrongDatabasePassword", {}, {{"Password", "Spatne-DB-Heslo-8"}}, false},
                       BrokenCase{"MissingDatabase", {}, {{"Database", "neni_taková"}}, false}),
-    caseName<BrokenSetup::ParamType>);
+    caseName<RegpostBrokenSetup::ParamType>);
 
 struct InvalidCase {
     const char* name;
@@ -216,11 +216,11 @@ struct InvalidCase {
     std::string dan1;
 };
 
-class InvalidSale : public RegpostDb, public ::testing::WithParamInterface<InvalidCase> {};
+class RegpostInvalidSale : public RegpostDb, public ::testing::WithParamInterface<InvalidCase> {};
 
 // A field the table cannot hold exactly must not be stored as something
 // else (a server in a lax SQL mode would store 0 or a zero date).
-TEST_P(InvalidSale, IsRefusedBeforeAnythingIsStored)
+TEST_P(RegpostInvalidSale, IsRefusedBeforeAnythingIsStored)
 {
     const InvalidCase& c = GetParam();
     startSim();
@@ -240,7 +240,7 @@ TEST_P(InvalidSale, IsRefusedBeforeAnythingIsStored)
 const std::string kTime = "2017-01-10 10:00:00";
 
 INSTANTIATE_TEST_SUITE_P(
-    Regpost, InvalidSale,
+    Regpost, RegpostInvalidSale,
     ::testing::Values(InvalidCase{"TotalInLetters", kTime, "abc", "0.00"},
                       InvalidCase{"DecimalComma", kTime, "100.00", "12,50"},
                       InvalidCase{"Exponent", kTime, "1e3", "0.00"},
@@ -251,6 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"NoSuchDay", "2017-02-30 10:00:00", "100.00", "0.00"},
                       InvalidCase{"CzechDateForm", "10.01.2017 10:00:00", "100.00", "0.00"},
                       InvalidCase{"DateOnly", "2017-01-10", "100.00", "0.00"}),
-    caseName<InvalidSale::ParamType>);
+    caseName<RegpostInvalidSale::ParamType>);
 
 } // namespace

@@ -10,10 +10,10 @@
 
 namespace {
 
-class ConfigFile : public ::testing::Test {
+class RegpostConfigFile : public ::testing::Test {
 protected:
-    ConfigFile() : path_(std::filesystem::temp_directory_path() / ("regpost-config-" + std::to_string(::getpid()) + ".ini")) {}
-    ~ConfigFile() override { std::filesystem::remove(path_); }
+    RegpostConfigFile() : path_(std::filesystem::temp_directory_path() / ("regpost-config-" + std::to_string(::getpid()) + ".ini")) {}
+    ~RegpostConfigFile() override { std::filesystem::remove(path_); }
 
     regpost::Config load(const std::string& text)
     {
@@ -26,12 +26,12 @@ protected:
     std::filesystem::path path_;
 };
 
-TEST_F(ConfigFile, MissingFileIsNoConfiguration)
+TEST_F(RegpostConfigFile, MissingFileIsNoConfiguration)
 {
     EXPECT_FALSE(regpost::loadConfig(path_).has_value());
 }
 
-TEST_F(ConfigFile, EmptyFileGivesTheDefaults)
+TEST_F(RegpostConfigFile, EmptyFileGivesTheDefaults)
 {
     const auto c = load("");
     EXPECT_EQ(c.database.host, "");
@@ -44,7 +44,7 @@ TEST_F(ConfigFile, EmptyFileGivesTheDefaults)
     EXPECT_EQ(c.eet.caSoubor, "");
 }
 
-TEST_F(ConfigFile, ReadsTextKeysTrimmedAndWithoutRegardToCase)
+TEST_F(RegpostConfigFile, ReadsTextKeysTrimmedAndWithoutRegardToCase)
 {
     const auto c = load("[mysql]\r\nip = db.firma.cz \r\nUSER=pokl\r\nPassword=a b=c\r\nDatabase=varnel\r\n"
                         "[eet]\r\nurl=https://127.0.0.1:1/x\r\ndic=CZ00000019\r\ncertheslo=eet\r\n"
@@ -69,9 +69,9 @@ struct IntegerCase {
     bool overeni;
 };
 
-class IntegerKeys : public ConfigFile, public ::testing::WithParamInterface<IntegerCase> {};
+class RegpostIntegerKeys : public RegpostConfigFile, public ::testing::WithParamInterface<IntegerCase> {};
 
-TEST_P(IntegerKeys, DecimalOrHexadecimalElseTheDefault)
+TEST_P(RegpostIntegerKeys, DecimalOrHexadecimalElseTheDefault)
 {
     const IntegerCase& k = GetParam();
     std::string text = "[MySql]\r\n";
@@ -86,7 +86,7 @@ TEST_P(IntegerKeys, DecimalOrHexadecimalElseTheDefault)
     EXPECT_EQ(c.eet.overeni, k.overeni);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regpost, IntegerKeys,
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostIntegerKeys,
                          ::testing::Values(IntegerCase{nullptr, 3306, 2000, true},
                                            IntegerCase{"", 3306, 2000, true},
                                            IntegerCase{"abc", 3306, 2000, true},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Regpost, IntegerKeys,
                                            IntegerCase{"-5", 3306, 2000, true},
                                            IntegerCase{"70000", 3306, 70000, true}));
 
-TEST(ReceptionTime, StoredAsTheFirstNineteenCharacters)
+TEST(RegpostReceptionTime, StoredAsTheFirstNineteenCharacters)
 {
     EXPECT_EQ(regpost::receptionTime("2017-01-10T10:00:01+01:00"), (db::DateTime{2017, 1, 10, 10, 0, 1, false}));
     EXPECT_EQ(regpost::receptionTime("2017-07-01T23:59:59+02:00"), (db::DateTime{2017, 7, 1, 23, 59, 59, false}));
