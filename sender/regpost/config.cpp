@@ -30,6 +30,9 @@ std::optional<Config> loadConfig(const std::filesystem::path& path)
     d.user = file.value("MySql", "User", "");
     d.password = file.value("MySql", "Password", "");
     d.database = file.value("MySql", "Database", "");
+    // Every update carries a signed message of some kilobytes; compressing
+    // it costs both ends more time than it saves on a local network.
+    d.compress = false;
     // A port the network cannot have is as unusable as letters.
     const long long port = integer(file, "MySql", "Port", kDefaultPort);
     d.port = port > 0 && port <= 65535 ? static_cast<unsigned>(port) : kDefaultPort;

@@ -245,6 +245,12 @@ int Sender::resendPending(bool all)
     db::ResultSet rows;
     {
         Timing::Scope t(timing_.database);
+        // Cash registers closing at the same moment would each send every
+        // pending sale; one run per database at a time sends, the others
+        // have nothing to do. The server drops the lock with the connection.
+        db::ResultSet lock = c.query("select get_lock(concat('regpost-resend-', md5(database())), 0) as l");
+        if (!lock.next() || lock.isNull("l") || lock.toInt("l") != 1)
+            return 0;
         rows = all ? c.query("select " + std::string(kSaleColumns) + " from eet where " + where)
                    : c.query("select " + std::string(kSaleColumns) + " from eet where " + where,
                              {db::text(config->eet.idProvoz)});
@@ -252,16 +258,6 @@ int Sender::resendPending(bool all)
 
     int accepted = 0;
     while (rows.next()) {
-        // Another workstation's run may have taken the sale since our
-        // selection; only the run that moves its send time sends it.
-        std::uint64_t claimed = 0;
-        {
-            Timing::Scope t(timing_.database);
-            claimed = c.execute("update eet set dat_odesl = ? where id = ? and " + std::string(kPending),
-                                {db::Param{now().local}, db::integer(rows.toInt("id"))});
-        }
-        if (claimed == 0)
-            continue;
         client.IDProvoz(rows.text("idprovoz"));
         client.IDPokl(rows.text("idkasa"));
         if (sendCurrentRow(c, rows, client, false, timing_))

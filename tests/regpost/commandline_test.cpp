@@ -12,6 +12,8 @@ using regpost_test::RegpostFolder;
 
 namespace {
 
+using regpost_test::PrintTo;
+
 enum class Ini { Missing, NoMySqlSection, UnreachableServer };
 
 struct Case {
@@ -21,8 +23,6 @@ struct Case {
     std::string answer;
     int exitCode;
 };
-
-std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.name; }
 
 class RegpostCommandLine : public ::testing::TestWithParam<Case> {};
 

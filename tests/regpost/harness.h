@@ -60,6 +60,14 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p)
     return p.param.name;
 }
 
+// Cases print as their name (in test lists and CTest names).
+template <class Case>
+    requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // INI text from sections of key=value pairs; std::nullopt drops a key.
 using Keys = std::vector<std::pair<std::string, std::optional<std::string>>>;
 inline std::string iniText(const std::vector<std::pair<std::string, Keys>>& sections)

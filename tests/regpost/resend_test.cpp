@@ -10,6 +10,8 @@ using eetsim_test::LogField;
 
 namespace {
 
+using regpost_test::PrintTo;
+
 struct ScopeCase {
     const char* name;
     const char* argument;

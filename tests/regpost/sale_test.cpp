@@ -7,6 +7,8 @@ using eetsim_test::LogField;
 
 namespace {
 
+using regpost_test::PrintTo;
+
 class RegpostSale : public RegpostDb {};
 
 TEST_F(RegpostSale, AcceptedFillsEveryColumnAndAnswersTheFik)

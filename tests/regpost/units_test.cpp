@@ -3,12 +3,16 @@
 #include "config.h"
 #include "sender.h"
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 namespace {
+
+using regpost_test::PrintTo;
 
 class RegpostConfigFile : public ::testing::Test {
 protected:
@@ -63,6 +67,7 @@ TEST_F(RegpostConfigFile, ReadsTextKeysTrimmedAndWithoutRegardToCase)
 }
 
 struct IntegerCase {
+    const char* name;
     const char* text;  // nullptr: key missing
     unsigned port;
     int timeoutMs;
@@ -87,19 +92,20 @@ TEST_P(RegpostIntegerKeys, DecimalOrHexadecimalElseTheDefault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regpost, RegpostIntegerKeys,
-                         ::testing::Values(IntegerCase{nullptr, 3306, 2000, true},
-                                           IntegerCase{"", 3306, 2000, true},
-                                           IntegerCase{"abc", 3306, 2000, true},
-                                           IntegerCase{"12x", 3306, 2000, true},
-                                           IntegerCase{"3307", 3307, 3307, true},
-                                           IntegerCase{"0x0CEB", 3307, 3307, true},
-                                           IntegerCase{"$CEB", 3307, 3307, true},
+                         ::testing::Values(IntegerCase{"Missing", nullptr, 3306, 2000, true},
+                                           IntegerCase{"Empty", "", 3306, 2000, true},
+                                           IntegerCase{"Letters", "abc", 3306, 2000, true},
+                                           IntegerCase{"TrailingLetter", "12x", 3306, 2000, true},
+                                           IntegerCase{"Decimal", "3307", 3307, 3307, true},
+                                           IntegerCase{"HexWith0x", "0x0CEB", 3307, 3307, true},
+                                           IntegerCase{"HexWithDollar", "$CEB", 3307, 3307, true},
                                            // zero turns verification off; a port or
                                            // time-out of zero is unusable
-                                           IntegerCase{"0", 3306, 2000, false},
-                                           IntegerCase{"0x0", 3306, 2000, false},
-                                           IntegerCase{"-5", 3306, 2000, true},
-                                           IntegerCase{"70000", 3306, 70000, true}));
+                                           IntegerCase{"Zero", "0", 3306, 2000, false},
+                                           IntegerCase{"HexZero", "0x0", 3306, 2000, false},
+                                           IntegerCase{"Negative", "-5", 3306, 2000, true},
+                                           IntegerCase{"AbovePortRange", "70000", 3306, 70000, true}),
+                         regpost_test::caseName<RegpostIntegerKeys::ParamType>);
 
 TEST(RegpostReceptionTime, StoredAsTheFirstNineteenCharacters)
 {
