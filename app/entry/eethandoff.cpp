@@ -1,0 +1,203 @@
+#include "eethandoff.h"
+
+#include "common/inifile.h"
+#include "lineentry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+namespace entry {
+
+namespace {
+
+QString qtext(const db::ResultSet &r, const char *column)
+{
+    return QString::fromStdString(r.text(column));
+}
+
+void letPaint()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The re-send gives every sale 5 s; a run may carry many of them.
+constexpr qint64 kResendPerSaleMs = 10000;
+constexpr qint64 kCountLimitMs = 60000;
+
+}  // namespace
+
+QString saleArgument(const QString &pokdoklad, const QDateTime &datum, double kc, double zakl, int dph, double dan)
+{
+    const QString zero = QStringLiteral("0.00");
+    QStringList f{QStringLiteral("1"), pokdoklad, datum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  formatAmount(kc)};
+    f << (dph == 0 ? formatAmount(zakl) : zero);
+    f << (dph == 21 ? formatAmount(zakl) : zero) << (dph == 21 ? formatAmount(dan) : zero);
+    f << (dph == 15 ? formatAmount(zakl) : zero) << (dph == 15 ? formatAmount(dan) : zero);
+    for (int i = 9; i <= 16; ++i)
+        f << zero;
+    return f.join(QLatin1Char('|'));
+}
+
+QString readSenderAnswer(const QString &programDir)
+{
+    QFile f(QDir(programDir).filePath(QStringLiteral("regpost_vysl.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray line = f.readLine();
+    line.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return QString::fromLatin1(line);
+}
+
+QString senderNotStartedMessage(const QString &reason)
+{
+    return QStringLiteral("Program pro odeslání do EET (regpost) nelze spustit, doklad nebyl uložen: ") + reason;
+}
+
+SenderRun runSender(const QString &programDir, const QString &argument, qint64 limitMs)
+{
+    SenderRun run;
+    QProcess process;
+    process.setProgram(QDir(programDir).filePath(QStringLiteral("regpost")));
+    process.setArguments({argument});
+    process.setWorkingDirectory(programDir);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted()) {
+        run.error = process.errorString();
+        return run;
+    }
+    run.started = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        QEventLoop slice;
+        QTimer::singleShot(200, &slice, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::finished, &slice, &QEventLoop::quit);
+        if (process.state() == QProcess::NotRunning)
+            break;
+        slice.exec(QEventLoop::ExcludeUserInputEvents);
+        if (process.state() != QProcess::NotRunning && clock.elapsed() > limitMs) {
+            process.kill();
+            process.waitForFinished(5000);
+            return run;
+        }
+    }
+    run.finished = true;
+    return run;
+}
+
+std::unique_ptr<Busy> EetHandoff::showBusy(const QString &text)
+{
+    std::unique_ptr<Busy> busy = s_.makeBusy ? s_.makeBusy() : nullptr;
+    if (busy) {
+        if (!text.isEmpty())
+            busy->setText(text);
+        busy->show();
+    }
+    letPaint();
+    return busy;
+}
+
+HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
+{
+    error_.clear();
+    answer_.clear();
+    if (!selectionHasRows)
+        return HandoffResult::NothingToDo;
+    db::Connection &c = *s_.connection;
+    auto busy = showBusy({});
+    // The busy window goes on every way out, a failing statement included.
+    struct CloseBusy {
+        std::unique_ptr<Busy> &b;
+        ~CloseBusy()
+        {
+            if (b)
+                b->close();
+            b.reset();
+            letPaint();
+        }
+    } closeBusy{busy};
+
+    auto eet = c.query("select * from pokl_eet where stredisko = ?", {db::text(s_.centre.toStdString())});
+    if (!eet.next()) {
+        if (s_.dialogs)
+            s_.dialogs->error(kCaption, kNoEetIdentification);
+        return HandoffResult::NoIdentification;
+    }
+    const std::string idprovoz = eet.text("idprovoz");
+
+    const QString iniPath = QDir(s_.programDir).filePath(QStringLiteral("regpost.ini"));
+    try {
+        ini::IniFile file = ini::IniFile::load(iniPath.toStdString());
+        const std::pair<const char *, const char *> keys[] = {
+            {"URL", "url"},           {"Timeout", "timeout"}, {"CertHeslo", "certheslo"},
+            {"CertSoubor", "certsoubor"}, {"Overeni", "overeni"}, {"DIC", "dic"},
+            {"IdProvoz", "idprovoz"}, {"IdKasa", "idkasa"}};
+        for (const auto &[key, column] : keys)
+            file.setValue("EET", key, eet.text(column));
+        file.save(iniPath.toStdString(), 0600);
+    } catch (const std::exception &e) {
+        error_ = senderNotStartedMessage(QString::fromStdString(e.what()));
+        return HandoffResult::SenderFailed;
+    }
+    const qint64 timeoutMs = std::max<qint64>(0, eet.toInt("timeout"));
+
+    const std::string w = db::quoteIdentifier(s_.workingTable.toStdString());
+    auto line = c.query("select * from " + w + " order by cislo");
+    if (!line.next())
+        return HandoffResult::NothingToDo;
+    const QString pokdoklad = qtext(line, "pokdoklad");
+    QDateTime datum;
+    if (const auto d = line.toDateTime("datum"))
+        datum = QDateTime(QDate(d->year, d->month, d->day), QTime(d->hour, d->minute, d->second));
+    const QString argument = saleArgument(pokdoklad, datum, line.toDouble("kc"), line.toDouble("zakl"),
+                                          static_cast<int>(line.toInt("dph")), line.toDouble("dan"));
+
+    const SenderRun run = runSender(s_.programDir, argument, s_.baseLimitMs + s_.timeoutFactor * timeoutMs);
+    if (!run.started) {
+        error_ = senderNotStartedMessage(run.error);
+        return HandoffResult::SenderFailed;
+    }
+    // A sender ended by the limit left no answer worth reading.
+    answer_ = run.finished ? readSenderAnswer(s_.programDir) : QString();
+    if (answer_.size() <= 30)
+        return HandoffResult::NotRegistered;
+
+    c.execute("update " + w +
+                  " as pokl, eet set pokl.fik = eet.fik, pokl.pkp = eet.pkp, pokl.bkp = eet.bkp, "
+                  "pokl.rezim = eet.rezim, pokl.provoz = eet.idprovoz, pokl.kasa = eet.idkasa "
+                  "where eet.uctenka_cislo = ? and eet.idprovoz = ?",
+              {db::text(pokdoklad.toStdString()), db::text(idprovoz)});
+    return HandoffResult::Registered;
+}
+
+int EetHandoff::odesli_neodeslane_na_eet()
+{
+    error_.clear();
+    const SenderRun count = runSender(s_.programDir, QStringLiteral("2|true"), kCountLimitMs);
+    if (!count.started) {
+        error_ = count.error;
+        return 0;
+    }
+    answer_ = count.finished ? readSenderAnswer(s_.programDir) : QString();
+    bool ok = false;
+    const int pending = answer_.toInt(&ok);
+    if (!ok || pending <= 0)
+        return 0;
+
+    auto busy = showBusy(kPendingEet + answer_);
+    runSender(s_.programDir, QStringLiteral("3|true"), kCountLimitMs + pending * kResendPerSaleMs);
+    if (busy)
+        busy->close();
+    busy.reset();
+    letPaint();
+    return pending;
+}
+
+}  // namespace entry

@@ -1,0 +1,78 @@
+// Hand-off of a voucher to the EET sender regpost: its regpost.ini section
+// EET from pokl_eet, the sale as the sender's argument, the run and its
+// answer, and the codes copied back onto the voucher's lines.
+#pragma once
+
+#include "db/db.h"
+#include "dialogs.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace entry {
+
+inline const QString kNoEetIdentification = QStringLiteral("Chyba - nejsou identifikační údaje v pokl_eet!");
+inline const QString kPendingEet = QStringLiteral("EET k odeslání: ");
+
+// "1|" and the 16 sale fields of one voucher line, without quotes (the
+// argument is passed to the sender as one argument, no shell between).
+QString saleArgument(const QString &pokdoklad, const QDateTime &datum, double kc, double zakl, int dph,
+                     double dan);
+
+// The first line of regpost_vysl.log in the folder without CR and LF;
+// empty when the file is missing.
+QString readSenderAnswer(const QString &programDir);
+
+struct SenderRun {
+    bool started = false;
+    bool finished = false;  // false: ended by us after the limit
+    QString error;          // why it did not start
+};
+
+// Starts regpost of the program folder with one argument and waits for its
+// end in 200 ms slices while the event loop paints (user input waits).
+// After limitMs the sender is killed.
+SenderRun runSender(const QString &programDir, const QString &argument, qint64 limitMs);
+
+enum class HandoffResult { NothingToDo, Registered, NotRegistered, NoIdentification, SenderFailed };
+
+struct HandoffSetup {
+    db::Connection *connection = nullptr;
+    QString workingTable;
+    QString centre;      // aktstredisko: the pokl_eet row
+    QString programDir;  // where regpost and its files live
+    Dialogs *dialogs = nullptr;
+    std::function<std::unique_ptr<Busy>()> makeBusy;  // may be empty
+    // Limit of one registration: a fixed part plus this many time-outs of
+    // pokl_eet, so a hung network cannot freeze the cash desk.
+    qint64 baseLimitMs = 30000;
+    int timeoutFactor = 5;
+};
+
+class EetHandoff {
+public:
+    explicit EetHandoff(HandoffSetup setup) : s_(std::move(setup)) {}
+
+    // Registers the voucher of W; does nothing when the caller's selection
+    // has no row. SenderFailed leaves the reason in lastError().
+    HandoffResult odesli_na_eet(bool selectionHasRows = true);
+    // Counts the pending sales and re-sends them. Returns the count.
+    int odesli_neodeslane_na_eet();
+
+    const QString &lastError() const { return error_; }
+    const QString &lastAnswer() const { return answer_; }
+
+private:
+    std::unique_ptr<Busy> showBusy(const QString &text);
+
+    HandoffSetup s_;
+    QString error_;
+    QString answer_;
+};
+
+QString senderNotStartedMessage(const QString &reason);
+
+}  // namespace entry

@@ -1,0 +1,163 @@
+#include "lineentry.h"
+
+#include <cmath>
+
+namespace entry {
+
+double RoundHalfAway(double x)
+{
+    return x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+}
+
+double RoundDecimals(double x, int n)
+{
+    const double p = std::pow(10.0, n);
+    return RoundHalfAway(x * p) / p;
+}
+
+QString field(const QString &text, int n, QChar separator)
+{
+    qsizetype start = 0;
+    for (int i = 0; i < n; ++i) {
+        const qsizetype at = text.indexOf(separator, start);
+        if (at < 0)
+            return {};
+        start = at + 1;
+    }
+    const qsizetype end = text.indexOf(separator, start);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+TypeEntry TypeEntry::parse(const QString &entry)
+{
+    TypeEntry t;
+    t.text = field(entry, 0);
+    t.ucet1 = field(entry, 1);
+    t.ucet2 = field(entry, 2);
+    t.ucet3 = field(entry, 3);
+    t.ucet4 = field(entry, 4);
+    t.sazba = field(entry, 5);
+    t.koddp = field(entry, 6);
+    t.eet = field(entry, 7);
+    return t;
+}
+
+QString typeCode(const QString &itemText)
+{
+    return itemText.left(3).trimmed();
+}
+
+QString TypeEntry::code() const
+{
+    return typeCode(text);
+}
+
+bool TypeEntry::isFuel() const
+{
+    return field(text, 0, QLatin1Char(' ')).startsWith(QLatin1String("PH"));
+}
+
+QStringList typeItems(const QStringList &entries)
+{
+    QStringList items;
+    for (const QString &e : entries)
+        items << field(e, 0);
+    return items;
+}
+
+QString formatAmount(double value)
+{
+    QString s = QString::number(value, 'f', 2);
+    if (s == QLatin1String("-0.00"))
+        s = QStringLiteral("0.00");
+    return s;
+}
+
+RateLists ratesForDate(const QDate &date)
+{
+    RateLists r{{"0", "10", "15", "21"}, "21", {"0", "10", "15", "21"}};
+    if (date.isValid() && date < QDate(2013, 1, 1))
+        r = {{"0", "14", "20"}, "20", {"0", "14", "20"}};
+    if (date.isValid() && date < QDate(2012, 1, 1))
+        r = {{"0", "10", "20"}, "20", {"0", "10", "20"}};
+    if (!date.isValid())
+        r = {{"0", "15", "21"}, "21", {"0", "10", "15", "21"}};
+    return r;
+}
+
+std::optional<QString> rateForCode(const QStringList &rateItems, const QString &code)
+{
+    static const QString codes = QStringLiteral("0SNV");
+    if (code.size() != 1 || rateItems.isEmpty())
+        return std::nullopt;
+    const qsizetype index = codes.indexOf(code.at(0));
+    if (index < 0)
+        return std::nullopt;
+    return rateItems.at(std::min<qsizetype>(index, rateItems.size() - 1));
+}
+
+Amounts afterBase(Amounts a, const QString &rateText)
+{
+    if (rateText == QLatin1String("0")) {
+        a.kc = a.zakl;
+        a.dan = 0;
+        return a;
+    }
+    bool ok = false;
+    const int rate = rateText.toInt(&ok);
+    a.dan = ok ? RoundDecimals(rate * (a.zakl / 100), 2) : 0;
+    a.kc = RoundDecimals(a.zakl + a.dan, 0);
+    return a;
+}
+
+Amounts afterVat(Amounts a)
+{
+    a.kc = RoundDecimals(a.zakl + a.dan, 0);
+    return a;
+}
+
+std::optional<Amounts> afterAmount(Amounts a, const QString &rateText, bool noVatSplit)
+{
+    if (a.zakl != 0 || a.dan != 0)
+        return a;
+    if (noVatSplit) {
+        a.dan = 0;
+        a.zakl = a.kc - a.dan;
+        return a;
+    }
+    bool ok = false;
+    const int rate = rateText.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    a.dan = RoundDecimals(rate * (a.kc / (rate + 100)), 2);
+    a.zakl = a.kc - a.dan;
+    return a;
+}
+
+QString formatRounding(double value)
+{
+    return formatAmount(value);
+}
+
+std::optional<Refusal> checkLine(const LineInput &line, const std::function<QString()> &vsFlag)
+{
+    bool ok = false;
+    double rounding = line.roundingLabel.toDouble(&ok);
+    if (!ok)
+        rounding = 0;
+    // A hair of floating-point error must not turn 0.99 into a refusal.
+    rounding = RoundDecimals(rounding, 2);
+    if (rounding > 0.99 || rounding < -0.99)
+        return Refusal{kRoundingError, Focus::Text};
+    if (line.kc - std::trunc(line.kc) != 0)
+        return Refusal{kWholeCrowns, Focus::Amount};
+    if (line.dateEmpty || line.text.isEmpty() || line.kc == 0 || line.zakl == 0)
+        return Refusal{kIncomplete, Focus::Text};
+    if (line.rateText == QLatin1String("0") && line.dan != 0)
+        return Refusal{kVatAtZero, Focus::Unchanged};
+    if (vsFlag && vsFlag() == QLatin1String("A") && line.variableSymbol.trimmed().isEmpty())
+        return Refusal{kNoVariableSymbol, Focus::VariableSymbol};
+    return std::nullopt;
+}
+
+}  // namespace entry

@@ -1,0 +1,229 @@
+#include "voucher.h"
+
+#include <cmath>
+
+namespace entry {
+
+namespace {
+
+std::string W(const QString &workingTable)
+{
+    return db::quoteIdentifier(workingTable.toStdString());
+}
+
+db::Param txt(const QString &s)
+{
+    return db::text(s.toStdString());
+}
+
+db::Param date(const QDate &d)
+{
+    return db::DateTime{d.year(), d.month(), d.day(), 0, 0, 0, true};
+}
+
+db::Param timestamp(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return db::DateTime{d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), false};
+}
+
+QString qtext(const db::ResultSet &r, const char *column)
+{
+    return QString::fromStdString(r.text(column));
+}
+
+// Holds the numbering lock of a centre; released on every way out.
+class NumberingLock {
+public:
+    NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds)
+        : connection_(connection), name_(numberingLockName(centre))
+    {
+        auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
+        held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
+    }
+    ~NumberingLock()
+    {
+        if (!held_)
+            return;
+        try {
+            connection_.query("select release_lock(?)", {db::text(name_)});
+        } catch (const db::Error &) {
+            // A lost connection releases the lock by itself.
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    db::Connection &connection_;
+    std::string name_;
+    bool held_ = false;
+};
+
+}  // namespace
+
+std::string numberingLockName(const QString &centre)
+{
+    return "pokladna.cislovani." + centre.toStdString();
+}
+
+std::optional<QString> newVoucherRefusal(const QString &centre, const QString &filtrtypu)
+{
+    if (centre == QLatin1String("00"))
+        return kCentre00;
+    if (!filtrtypu.isEmpty())
+        return QStringLiteral("Vyfiltrovaný typ dokladu ") + filtrtypu + QStringLiteral("! Nelze vytvářet doklady");
+    return std::nullopt;
+}
+
+void prepareWorkingTable(db::Connection &connection, const QString &workingTable, const QString &cst,
+                         const QDate &today)
+{
+    const std::string w = W(workingTable);
+    connection.execute("drop table if exists " + w);
+    connection.execute("drop temporary table if exists " + w);
+    connection.execute("CREATE TABLE " + w + " select * from pokladna limit 0");
+    connection.execute("insert into " + w +
+                           " (cislo, datum, zedne, platba, kc, castka, predko, dic, phm, nstredisko, eet) "
+                           "values (1, ?, ?, ?, 0, 0, '', '', 0, ?, 'N')",
+                       {timestamp(QDateTime(today, QTime(0, 0))), date(today), txt(kCash), txt(cst)});
+}
+
+std::optional<LineValues> lastLine(db::Connection &connection, const QString &workingTable)
+{
+    auto r = connection.query("select * from " + W(workingTable) + " order by cislo desc limit 1");
+    if (!r.next())
+        return std::nullopt;
+    LineValues l;
+    l.cislo = static_cast<int>(r.toInt("cislo"));
+    l.pokdoklad = qtext(r, "pokdoklad");
+    l.typ = qtext(r, "typ");
+    l.text = qtext(r, "text");
+    l.pohyb = qtext(r, "pohyb");
+    l.poradovec = qtext(r, "poradovec");
+    l.identifik = qtext(r, "identifik");
+    l.dic = qtext(r, "dic");
+    l.predko = qtext(r, "predko");
+    l.eet = qtext(r, "eet");
+    l.nstredisko = qtext(r, "nstredisko");
+    l.kc = r.toDouble("kc");
+    l.zakl = r.toDouble("zakl");
+    l.dan = r.toDouble("dan");
+    l.castka = r.toDouble("castka");
+    l.phm = r.toDouble("phm");
+    l.zaok = r.toDouble("zaok");
+    l.dph = static_cast<int>(r.toInt("dph"));
+    if (const auto z = r.toDateTime("zedne"))
+        l.zedne = QDate(z->year, z->month, z->day);
+    return l;
+}
+
+void postLine(db::Connection &connection, const QString &workingTable, const LineValues &l)
+{
+    connection.execute("update " + W(workingTable) +
+                           " set typ = ?, text = ?, pohyb = ?, poradovec = ?, identifik = ?, dic = ?, predko = ?, "
+                           "eet = ?, nstredisko = ?, kc = ?, zakl = ?, dan = ?, castka = ?, phm = ?, zaok = ? "
+                           "where cislo = ?",
+                       {txt(l.typ), txt(l.text), txt(l.pohyb), txt(l.poradovec), txt(l.identifik), txt(l.dic),
+                        txt(l.predko), txt(l.eet), txt(l.nstredisko), db::number(l.kc), db::number(l.zakl),
+                        db::number(l.dan), db::number(l.castka), db::number(l.phm), db::number(l.zaok),
+                        db::integer(l.cislo)});
+}
+
+QString variableSymbolFlag(db::Connection &connection, const QString &typeCode, const QString &centre)
+{
+    auto r = connection.query("select vs from pokl_typd where zkratka = ? and stredisko = ?",
+                              {txt(typeCode), txt(centre)});
+    if (!r.next())
+        return QStringLiteral("N");
+    return qtext(r, "vs").toUpper();
+}
+
+void completeLine(db::Connection &connection, const QString &workingTable, int line, const LineCompletion &c)
+{
+    const std::string w = W(workingTable);
+    const std::string where = " where cislo = " + std::to_string(line) + ";\n";
+    std::string script;
+    for (const char *column : {"DPH", "cidok", "cidokrok", "pokdoklad", "datum", "zedne"})
+        script += "update " + w + " set " + column + " = ?" + where;
+    script += "update " + w + " set zaok = kc - (zakl + dan)" + where;
+    for (const char *column : {"vystavil", "stredisko", "ucet1", "ucet2", "ucet3", "ucet4", "koddp"})
+        script += "update " + w + " set " + column + " = ?" + where;
+    connection.executeScript(script, {db::integer(c.rate), db::integer(c.number.cidok),
+                                      db::integer(c.number.cidokrok), txt(c.number.pokdoklad), timestamp(c.now),
+                                      date(c.voucherDate), txt(c.vystavil), txt(c.centre), txt(c.type.ucet1),
+                                      txt(c.type.ucet2), txt(c.type.ucet3), txt(c.type.ucet4), txt(c.type.koddp)});
+}
+
+void prepareNextLine(db::Connection &connection, const QString &workingTable, const NextLine &n)
+{
+    const std::string w = W(workingTable);
+    const std::string where = " where cislo = " + std::to_string(n.line) + ";\n";
+    std::string script = "insert into " + w +
+                         " (cislo, pohyb, datum, zedne, platba, kc, castka, predko, identifik, dic, phm, nstredisko) "
+                         "values (" +
+                         std::to_string(n.line) + ", ?, ?, ?, ?, 0, 0, '', ?, '', 0, ?);\n";
+    for (const char *column : {"cidok", "cidokrok", "pokdoklad"})
+        script += "update " + w + " set " + column + " = ?" + where;
+    connection.executeScript(script, {txt(n.pohyb), timestamp(QDateTime(n.today, QTime(0, 0))), date(n.voucherDate),
+                                      txt(kCash), txt(n.identifik), txt(n.centre), db::integer(n.number.cidok),
+                                      db::integer(n.number.cidokrok), txt(n.number.pokdoklad)});
+}
+
+CommitResult commitVoucher(db::Connection &connection, const QString &workingTable, const CommitSettings &s)
+{
+    const std::string w = W(workingTable);
+
+    auto mixed = connection.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
+    if (mixed.rowCount() > 1)
+        return {CommitStatus::Mixed, kMixed};
+
+    auto total = connection.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
+    const double voucher = total.next() ? total.toDouble("celkemdoklad") : 0;
+    // Sums of doubles carry noise; a balance that is exactly 0 must pass.
+    if (RoundDecimals(s.stavkasy + voucher, 2) < 0)
+        return {CommitStatus::NegativeBalance, kNegative};
+
+    // Everything from here on changes W or pokladna, so it waits for the
+    // centre's numbering lock before touching either.
+    NumberingLock lock(connection, s.centre, s.lockWaitSeconds);
+    if (!lock.held())
+        return {CommitStatus::NumberingBusy, kNumberingBusy};
+
+    auto years = connection.query("select year(zedne) as dendokladu, year(datum) as denporizeni from " + w);
+    if (years.next() && !years.isNull("dendokladu") && !years.isNull("denporizeni") &&
+        years.toInt("dendokladu") < years.toInt("denporizeni")) {
+        const auto y = static_cast<int>(years.toInt("dendokladu"));
+        connection.execute("update " + w + " set datum = ?", {db::DateTime{y, 12, 31, 18, 0, 0, false}});
+    }
+
+    connection.execute("delete from " + w + " where kc = 0");
+
+    auto lines = connection.query("select cidok, cidokrok, zedne from " + w + " order by cislo");
+    if (!lines.next())
+        return {CommitStatus::Empty, kEmptyVoucher};
+
+    // Another workstation of the centre may have stored a voucher since the
+    // lines were numbered: take the numbers again while the lock is held.
+    if (const auto zedne = lines.toDateTime("zedne")) {
+        const QDate voucherDate(zedne->year, zedne->month, zedne->day);
+        const VoucherNumber next = nextVoucherNumber(connection, s.centre, s.identifier, voucherDate);
+        if (next.cidok != lines.toInt("cidok") || next.cidokrok != lines.toInt("cidokrok"))
+            connection.execute("update " + w + " set cidok = ?, cidokrok = ?, pokdoklad = ?",
+                               {db::integer(next.cidok), db::integer(next.cidokrok), txt(next.pokdoklad)});
+    }
+
+    if (s.aktivniEet && s.handoff) {
+        auto eetLines = connection.query("select eet from " + w + " where eet = 'A'");
+        if (eetLines.rowCount() > 0) {
+            QString message;
+            if (!s.handoff(&message))
+                return {CommitStatus::HandoffFailed, message};
+        }
+    }
+
+    connection.executeScript("insert into pokladna select * from " + w + ";");
+    return {};
+}
+
+}  // namespace entry

@@ -1,0 +1,200 @@
+// Arithmetic, rate lists, type entries and the line checks of voucher entry.
+
+#include "entry/eethandoff.h"
+#include "entry/lineentry.h"
+#include "entry/taxidfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace entry;
+
+TEST(EntryRounding, HalfAwayFromZero)
+{
+    const struct { double x; int n; double expected; } cases[] = {
+        {2.5, 0, 3}, {-2.5, 0, -3}, {0, 0, 0}, {2.4999, 0, 2}, {-0.5, 0, -1},
+        {17.355, 2, 17.36}, {-17.355, 2, -17.36}, {15.0, 2, 15.0}, {1234.5, 0, 1235},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(RoundDecimals(c.x, c.n), c.expected) << c.x << " to " << c.n;
+}
+
+TEST(EntryAmounts, ExitsComputeBaseVatAmountAndRounding)
+{
+    struct Case {
+        const char *name;
+        char exit;  // 'B' base, 'V' VAT, 'K' amount
+        Amounts in;
+        const char *rate;
+        bool noSplit;
+        Amounts out;
+        const char *label;
+    };
+    const Case cases[] = {
+        {"base 100 at 21", 'B', {100, 0, 0}, "21", false, {100, 21, 121}, "0.00"},
+        {"base 99.99 at 15", 'B', {99.99, 0, 0}, "15", false, {99.99, 15, 115}, "0.01"},
+        {"base at 0 copies", 'B', {250, 3, 0}, "0", false, {250, 0, 250}, "0.00"},
+        {"rate not a number", 'B', {100, 5, 0}, "x", false, {100, 0, 100}, "0.00"},
+        {"amount 100 at 21", 'K', {0, 0, 100}, "21", false, {82.64, 17.36, 100}, "0.00"},
+        {"kod DP expenditure 500", 'K', {0, 0, 500}, "21", true, {500, 0, 500}, "0.00"},
+        {"amount not split again", 'K', {50, 0, 100}, "21", false, {50, 0, 100}, "50.00"},
+        {"VAT typed", 'V', {100, 20.6, 0}, "21", false, {100, 20.6, 121}, "0.40"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Amounts a;
+        if (c.exit == 'B')
+            a = afterBase(c.in, c.rate);
+        else if (c.exit == 'V')
+            a = afterVat(c.in);
+        else
+            a = *afterAmount(c.in, c.rate, c.noSplit);
+        EXPECT_NEAR(a.zakl, c.out.zakl, 1e-9);
+        EXPECT_NEAR(a.dan, c.out.dan, 1e-9);
+        EXPECT_NEAR(a.kc, c.out.kc, 1e-9);
+        EXPECT_EQ(formatRounding(a.rounding()), c.label);
+    }
+    EXPECT_FALSE(afterAmount({0, 0, 100}, "abc", false)) << "a rate that is no number leaves the amount unsplit";
+}
+
+TEST(EntryRates, ListsByDateAndCodes)
+{
+    const struct { QDate date; QStringList items; QString text; QStringList record; } cases[] = {
+        {QDate(2012, 6, 15), {"0", "14", "20"}, "20", {"0", "14", "20"}},
+        {QDate(2011, 12, 31), {"0", "10", "20"}, "20", {"0", "10", "20"}},
+        {QDate(2013, 1, 1), {"0", "10", "15", "21"}, "21", {"0", "10", "15", "21"}},
+        {QDate(2012, 12, 31), {"0", "14", "20"}, "20", {"0", "14", "20"}},
+        {QDate(), {"0", "15", "21"}, "21", {"0", "10", "15", "21"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString());
+        const RateLists r = ratesForDate(c.date);
+        EXPECT_EQ(r.rateItems, c.items);
+        EXPECT_EQ(r.rateText, c.text);
+        EXPECT_EQ(r.recordItems, c.record);
+    }
+    const QStringList now{"0", "10", "15", "21"}, y2012{"0", "14", "20"};
+    const struct { QStringList list; const char *code; const char *rate; } codes[] = {
+        {now, "0", "0"}, {now, "S", "10"}, {now, "N", "15"}, {now, "V", "21"},
+        {y2012, "S", "14"}, {y2012, "N", "20"}, {y2012, "V", "20"},  // past the end: the last entry
+    };
+    for (const auto &c : codes)
+        EXPECT_EQ(rateForCode(c.list, c.code), QString(c.rate)) << c.code;
+    EXPECT_FALSE(rateForCode(now, "X"));
+    EXPECT_FALSE(rateForCode(now, ""));
+}
+
+TEST(EntryTypes, FieldsByPosition)
+{
+    EXPECT_EQ(field("a;b;;d", 0), "a");
+    EXPECT_EQ(field("a;b;;d", 2), "");
+    EXPECT_EQ(field("a;b;;d", 3), "d");
+    EXPECT_EQ(field("a;b;;d", 4), "") << "a missing field is empty";
+    EXPECT_EQ(field("PHM nafta", 0, ' '), "PHM");
+
+    const TypeEntry t = TypeEntry::parse("PH1 Nafta;211;501;343;548;V;;N");
+    EXPECT_EQ(t.text, "PH1 Nafta");
+    EXPECT_EQ(t.code(), "PH1");
+    EXPECT_EQ(t.ucet1, "211");
+    EXPECT_EQ(t.ucet4, "548");
+    EXPECT_EQ(t.sazba, "V");
+    EXPECT_EQ(t.koddp, "");
+    EXPECT_EQ(t.eet, "N");
+    EXPECT_TRUE(t.isFuel());
+    const TypeEntry shortOne = TypeEntry::parse("P1 Tržba;211");
+    EXPECT_EQ(shortOne.code(), "P1");
+    EXPECT_EQ(shortOne.eet, "");
+    EXPECT_FALSE(shortOne.isFuel());
+    EXPECT_EQ(typeItems({"A Jedna;1", "B Dvě;2"}), QStringList({"A Jedna", "B Dvě"}));
+}
+
+TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
+{
+    const LineInput good{"0.00", 121, 100, 21, false, "Tržba", "21", ""};
+    struct Case {
+        const char *name;
+        LineInput line;
+        const char *vs;
+        std::optional<QString> message;
+        Focus focus;
+    };
+    auto with = [&](auto change) { LineInput l = good; change(l); return l; };
+    const Case cases[] = {
+        {"good", good, "N", std::nullopt, Focus::Unchanged},
+        {"rounding 0.99", with([](LineInput &l) { l.roundingLabel = "0.99"; }), "N", std::nullopt, Focus::Unchanged},
+        {"rounding -0.99", with([](LineInput &l) { l.roundingLabel = "-0.99"; }), "N", std::nullopt, Focus::Unchanged},
+        {"rounding 1.00", with([](LineInput &l) { l.roundingLabel = "1.00"; }), "N", kRoundingError, Focus::Text},
+        {"rounding -1.00", with([](LineInput &l) { l.roundingLabel = "-1.00"; }), "N", kRoundingError, Focus::Text},
+        {"label not a number", with([](LineInput &l) { l.roundingLabel = ".00x"; }), "N", std::nullopt, Focus::Unchanged},
+        {"121.50", with([](LineInput &l) { l.kc = 121.5; l.zakl = 100.41; l.dan = 21.09; }), "N", kWholeCrowns, Focus::Amount},
+        {"no text", with([](LineInput &l) { l.text = ""; }), "N", kIncomplete, Focus::Text},
+        {"no date", with([](LineInput &l) { l.dateEmpty = true; }), "N", kIncomplete, Focus::Text},
+        {"amount 0", with([](LineInput &l) { l.kc = 0; }), "N", kIncomplete, Focus::Text},
+        {"base 0", with([](LineInput &l) { l.zakl = 0; }), "N", kIncomplete, Focus::Text},
+        {"VAT at rate 0", with([](LineInput &l) { l.rateText = "0"; }), "N", kVatAtZero, Focus::Unchanged},
+        {"vs A without symbol", good, "A", kNoVariableSymbol, Focus::VariableSymbol},
+        {"vs A blank symbol", with([](LineInput &l) { l.variableSymbol = "  "; }), "A", kNoVariableSymbol, Focus::VariableSymbol},
+        {"vs A with symbol", with([](LineInput &l) { l.variableSymbol = "77"; }), "A", std::nullopt, Focus::Unchanged},
+        {"rounding before amount", with([](LineInput &l) { l.roundingLabel = "2.00"; l.kc = 0.5; }), "N", kRoundingError, Focus::Text},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = checkLine(c.line, [&] { return QString(c.vs); });
+        ASSERT_EQ(r.has_value(), c.message.has_value());
+        if (r) {
+            EXPECT_EQ(r->message, *c.message);
+            EXPECT_EQ(r->focus, c.focus);
+        }
+    }
+    EXPECT_EQ(kRoundingError, QStringLiteral("Chyba částky zaokrouhlení!"));
+    EXPECT_EQ(kWholeCrowns, QStringLiteral("Doklad jen na celé Kč!"));
+    EXPECT_EQ(kIncomplete, QStringLiteral("Neúplné údaje (popis, Kč, datum, základ DPH)!"));
+    EXPECT_EQ(kVatAtZero, QStringLiteral("Nesrovnalost u DPH 0 nesmí být částka DPH!"));
+    EXPECT_EQ(kNoVariableSymbol, QStringLiteral("Chybí údaj (variabilní symbol)!"));
+
+    bool asked = false;
+    checkLine(with([](LineInput &l) { l.kc = 0; }), [&] { asked = true; return QString("A"); });
+    EXPECT_FALSE(asked) << "the type is looked up only when the earlier checks pass";
+}
+
+TEST(EntryTaxIds, OneEntryPerTaxIdLaterWinsNewAppended)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("seznamic.txt");
+    rememberTaxId(path, "CZ123", "První s.r.o.");
+    rememberTaxId(path, "CZ999", "Druhý");
+    rememberTaxId(path, "CZ123", "Třetí a.s.");
+    rememberTaxId(path, "cz123", "Jiný zápis");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QString("CZ123;Třetí a.s.\r\nCZ999;Druhý\r\ncz123;Jiný zápis\r\n").toUtf8());
+}
+
+TEST(EntryTaxIds, Windows1250FileIsReadAndRewrittenInUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("seznamic.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CZ1;\x8Akoda\r\n");  // "Škoda" in windows-1250
+    }
+    rememberTaxId(path, "CZ2", "Nový");
+    EXPECT_EQ(loadTaxIds(path), QStringList({"CZ1;Škoda", "CZ2;Nový"}));
+}
+
+TEST(EntryEetArgument, SaleFieldsByRate)
+{
+    const QDateTime at(QDate(2017, 3, 5), QTime(10, 15));
+    const struct { double kc, zakl; int dph; double dan; const char *expected; } cases[] = {
+        {121, 100, 21, 21, "1|2017901007|2017-03-05 10:15:00|121.00|0.00|100.00|21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {121, 105.22, 15, 15.78, "1|2017901007|2017-03-05 10:15:00|121.00|0.00|0.00|0.00|105.22|15.78|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {50, 50, 0, 0, "1|2017901007|2017-03-05 10:15:00|50.00|50.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {110, 100, 10, 10, "1|2017901007|2017-03-05 10:15:00|110.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {-121, -100, 21, -21, "1|2017901007|2017-03-05 10:15:00|-121.00|0.00|-100.00|-21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(saleArgument("2017901007", at, c.kc, c.zakl, c.dph, c.dan), c.expected);
+}
