@@ -1,0 +1,200 @@
+// The EET hand-off with the real regpost against eet-sim over HTTPS.
+
+#include "entrydb.h"
+#include "common/inifile.h"
+#include "entry/eethandoff.h"
+#include "regpost/harness.h"
+#include "support/eetsim.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace entry;
+using namespace entry_test;
+
+namespace {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    bool show(const QString &caption, DialogIcon icon, DialogButtons, const QString &text) override
+    {
+        shown << caption + "|" + QString::number(static_cast<int>(icon)) + "|" + text;
+        return true;
+    }
+    QStringList shown;
+};
+
+class CountingBusy : public Busy {
+public:
+    explicit CountingBusy(QStringList &log) : log_(log) {}
+    void setText(const QString &text) override { log_ << "text " + text; }
+    void show() override { log_ << "show"; }
+    void close() override { log_ << "close"; }
+
+private:
+    QStringList &log_;
+};
+
+class EntryHandoff : public EntryDb {
+protected:
+    void SetUp() override
+    {
+        EntryDb::SetUp();
+        programDir = QString::fromStdString(folder.binary().parent_path().string());
+    }
+
+    // regpost.ini as installed: database keys and the CA of the simulator.
+    void install(const std::string &url)
+    {
+        const auto o = database.options();
+        folder.writeIni(regpost_test::iniText(
+            {{"MySql", {{"IP", o.host}, {"Port", std::to_string(o.port)}, {"User", o.user},
+                        {"Password", o.password}, {"Database", o.database}}},
+             {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
+        c().execute("insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
+                    "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
+                    {db::text(url), db::text(eetsim_test::playgroundCertificate())});
+    }
+
+    HandoffSetup setup()
+    {
+        HandoffSetup s;
+        s.connection = &c();
+        s.workingTable = kW;
+        s.centre = kCentre;
+        s.programDir = programDir;
+        s.dialogs = &dialogs;
+        s.makeBusy = [this] { return std::make_unique<CountingBusy>(busyLog); };
+        return s;
+    }
+
+    CommitResult commitEetReceipt(QDateTime now = QDateTime(QDate(2017, 3, 5), QTime(10, 15)))
+    {
+        prepareWorkingTable(c(), kW, kCentre, now.date());
+        Typed t;
+        t.typeEntry = "E1 Tržba EET;211;601;343;548;V;;A";
+        saveLine(c(), kW, 1, t, now.date(), now);
+        CommitSettings s = settings();
+        s.aktivniEet = true;
+        s.handoff = [this](QString *message) {
+            EetHandoff h(setup());
+            if (h.odesli_na_eet() == HandoffResult::SenderFailed) {
+                *message = h.lastError();
+                return false;
+            }
+            return true;
+        };
+        return commitVoucher(c(), kW, s);
+    }
+
+    regpost_test::RegpostFolder folder;
+    std::unique_ptr<eetsim_test::EetSim> sim;
+    QString programDir;
+    ScriptedDialogs dialogs;
+    QStringList busyLog;
+};
+
+TEST_F(EntryHandoff, ReceiptIsRegisteredAndStoredWithItsCodes)
+{
+    sim = std::make_unique<eetsim_test::EetSim>();
+    install(sim->url());
+    ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
+
+    auto e = c().query("select * from eet");
+    ASSERT_TRUE(e.next());
+    EXPECT_EQ(e.text("uctenka_cislo"), "2017901001");
+    EXPECT_EQ(e.text("dat_trzby"), "2017-03-05 10:15:00");
+    EXPECT_EQ(e.text("celk_trzba"), "121.00");
+    EXPECT_EQ(e.text("zakl_dan1"), "100.00");
+    EXPECT_EQ(e.text("dan1"), "21.00");
+    EXPECT_EQ(e.text("zakl_nepodl_dph"), "0.00");
+    EXPECT_FALSE(e.isNull("fik"));
+
+    auto p = c().query("select * from pokladna");
+    ASSERT_EQ(p.rowCount(), 1u);
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.text("fik"), e.text("fik"));
+    EXPECT_EQ(p.text("pkp"), e.text("pkp"));
+    EXPECT_EQ(p.text("bkp"), e.text("bkp"));
+    EXPECT_EQ(p.text("provoz"), "11");
+    EXPECT_EQ(p.text("kasa"), "K1");
+    EXPECT_EQ(busyLog, QStringList({"show", "close"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // The EET section came from pokl_eet; the rest of the file stayed.
+    const auto ini = regpost_test::readAll(folder.ini());
+    EXPECT_NE(ini.find("URL=" + sim->url()), std::string::npos);
+    EXPECT_NE(ini.find("CaSoubor=" + sim->caFile()), std::string::npos);
+    EXPECT_NE(ini.find("Password=" + database.options().password), std::string::npos);
+    struct stat st {};
+    ::stat(folder.ini().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(EntryHandoff, ServiceDownStoresWithoutFikAndExitResendsIt)
+{
+    install("https://127.0.0.1:" + std::to_string(eetsim_test::unusedPort()) + "/eet/services/EETServiceSOAP/v3");
+    ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
+    auto p = c().query("select fik, pkp from pokladna");
+    ASSERT_TRUE(p.next());
+    EXPECT_TRUE(p.isNull("fik") || p.text("fik").empty());
+    EXPECT_FALSE(p.text("pkp").empty()) << "the PKP stands in for the FIK on the voucher";
+    EXPECT_EQ(count("select count(*) from eet where fik is null"), 1);
+
+    // The service is back; at exit the pending sale goes out again. The
+    // re-send waits a while after a failed send, so the sale is made older.
+    sim = std::make_unique<eetsim_test::EetSim>();
+    c().execute("update pokl_eet set url = ?", {db::text(sim->url())});
+    c().execute("update eet set dat_odesl = dat_odesl - interval 1 day");
+    {
+        // regpost.ini is rewritten at the next registration only, so the
+        // re-send uses what the file holds: point it at the service.
+        auto ini = ini::IniFile::load(folder.ini().string());
+        ini.setValue("EET", "URL", sim->url());
+        ini.setValue("EET", "CaSoubor", sim->caFile());
+        ini.save(folder.ini().string(), 0600);
+    }
+    busyLog.clear();
+    EetHandoff h(setup());
+    EXPECT_EQ(h.odesli_neodeslane_na_eet(), 1);
+    EXPECT_EQ(busyLog, QStringList({"text EET k odeslání: 1", "show", "close"}));
+    EXPECT_EQ(count("select count(*) from eet where fik is not null"), 1);
+
+    busyLog.clear();
+    EXPECT_EQ(h.odesli_neodeslane_na_eet(), 0);
+    EXPECT_TRUE(busyLog.isEmpty()) << "nothing pending: no busy window, no re-send";
+}
+
+TEST_F(EntryHandoff, CentreWithoutIdentificationStoresTheVoucher)
+{
+    sim = std::make_unique<eetsim_test::EetSim>();
+    install(sim->url());
+    c().execute("delete from pokl_eet");
+    ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
+    EXPECT_EQ(dialogs.shown, QStringList({"Zápis dokladu|2|Chyba - nejsou identifikační údaje v pokl_eet!"}));
+    EXPECT_EQ(count("select count(*) from eet"), 0);
+    EXPECT_EQ(count("select count(*) from pokladna where fik is null"), 1);
+}
+
+TEST_F(EntryHandoff, SenderThatCannotStartStopsTheCommit)
+{
+    install("https://127.0.0.1:9/x");
+    std::filesystem::remove(folder.binary());
+    const auto result = commitEetReceipt();
+    EXPECT_EQ(result.status, CommitStatus::HandoffFailed);
+    EXPECT_TRUE(result.message.startsWith("Program pro odeslání do EET (regpost) nelze spustit")) << result.message.toStdString();
+    EXPECT_EQ(count("select count(*) from pokladna"), 0);
+    EXPECT_EQ(busyLog, QStringList({"show", "close"}));
+}
+
+}  // namespace
+
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
