@@ -1,6 +1,7 @@
 #include "service.h"
 
 #include "wssecurity.h"
+#include "xmlnodes.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -22,27 +23,11 @@ namespace eetsim {
 namespace {
 
 constexpr const char* kEet = "http://fs.mfcr.cz/eet/schema/v3";
-constexpr const char* kSoap = "http://schemas.xmlsoap.org/soap/envelope/";
 
 constexpr std::array<const char*, 13> kAmountAttributes{
     "zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3",
     "cest_sluz", "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-
-bool is(xmlNodePtr n, const char* ns, const char* name)
-{
-    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, X(ns)) &&
-           xmlStrEqual(n->name, X(name));
-}
-
-xmlNodePtr child(xmlNodePtr parent, const char* ns, const char* name)
-{
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (is(n, ns, name))
-            return n;
-    return nullptr;
-}
 
 std::string prop(xmlNodePtr n, const char* name)
 {

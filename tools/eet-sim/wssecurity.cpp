@@ -1,4 +1,5 @@
 #include "wssecurity.h"
+#include "xmlnodes.h"
 
 #include <libxml/valid.h>
 #include <openssl/evp.h>
@@ -19,24 +20,8 @@ namespace {
 
 constexpr const char* kWsse = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
 constexpr const char* kWsu = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
-constexpr const char* kSoap = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kDs = "http://www.w3.org/2000/09/xmldsig#";
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-
-bool is(xmlNodePtr n, const char* ns, const char* name)
-{
-    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, X(ns)) &&
-           xmlStrEqual(n->name, X(name));
-}
-
-xmlNodePtr child(xmlNodePtr parent, const char* ns, const char* name)
-{
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (is(n, ns, name))
-            return n;
-    return nullptr;
-}
 
 std::string text(xmlNodePtr n)
 {
