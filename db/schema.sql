@@ -108,13 +108,13 @@ CREATE TABLE IF NOT EXISTS pokl_eet (
 CREATE TABLE IF NOT EXISTS historiem (
   id            INT NOT NULL AUTO_INCREMENT,
   modul         VARCHAR(30) NOT NULL DEFAULT '',
-  pc            VARCHAR(10) NOT NULL DEFAULT '',
+  pc            VARCHAR(60) NOT NULL DEFAULT '',
   stredisko     VARCHAR(3) NOT NULL DEFAULT '',
   poznamka      VARCHAR(60) NOT NULL DEFAULT '',
   datumcas      DATETIME NULL,
   ipadr         VARCHAR(15) NOT NULL DEFAULT '',
   computeruser  VARCHAR(60) NOT NULL DEFAULT '',
-  computername  VARCHAR(60) NOT NULL DEFAULT '',
+  computername  VARCHAR(64) NOT NULL DEFAULT '',
   mdatumcas     DATETIME NULL,
   mverze        VARCHAR(30) NOT NULL DEFAULT '',
   PRIMARY KEY (id)
