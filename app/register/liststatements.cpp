@@ -1,0 +1,171 @@
+#include "liststatements.h"
+
+#include <cmath>
+
+namespace registry {
+
+namespace {
+
+db::Param bound(const QDate &date, const QTime &time)
+{
+    return db::DateTime{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), false};
+}
+
+db::Param bound(const QDate &date)
+{
+    return db::DateTime{date.year(), date.month(), date.day(), 0, 0, 0, true};
+}
+
+db::Param text(const QString &s)
+{
+    return db::text(s.toStdString());
+}
+
+const char *const kSelectionStart =
+    "select id,cidok,pokdoklad, text, identifik, predko, pohyb, typ, kc, datum, zedne, castka, poradovec, dic from "
+    "pokladna where";
+const char *const kSelectionPeriod =
+    "select id,cidok, pokdoklad, text, identifik, predko,pohyb, typ, kc, datum, zedne, castka, poradovec, dic from "
+    "pokladna where";
+
+void addCentreLine(Statement &s, const QString &centre)
+{
+    if (centre != kAllCentres) {
+        s.sql += "\r\nand stredisko = ? order by pokdoklad, cislo";
+        s.params.push_back(text(centre));
+    } else {
+        s.sql += "\r\norder by pokdoklad, cislo";
+    }
+}
+
+}  // namespace
+
+Statement sideListStatement(char pohyb, const QString &centre, bool allCentresAtStart)
+{
+    Statement s;
+    const std::string mv(1, pohyb);
+    if (centre != kAllCentres) {
+        s.sql = "select pokdoklad, kc, datum, typ, cidok,id,datumzauct from pokladna where pohyb = \"" + mv +
+                "\"\r\nand stredisko = ? order by datum, pokdoklad";
+        s.params.push_back(text(centre));
+    } else if (allCentresAtStart) {
+        s.sql = "select pokdoklad, kc, datum, typ, cidok,id,predko, identifik,datumzauct from pokladna where pohyb = \"" +
+                mv + "\" order by datum, pokdoklad";
+    } else {
+        s.sql = "select pokdoklad, kc, datum, typ, cidok,id,datumzauct from pokladna where pohyb = \"" + mv +
+                "\" order by datum, pokdoklad";
+    }
+    return s;
+}
+
+Statement selectionAtStart(const QString &centre, const Period &period)
+{
+    Statement s;
+    s.sql = std::string(kSelectionStart) + "\r\ndatum >= ?\r\n and datum <= ?";
+    s.params = {bound(period.from, period.casod), bound(period.to, period.casdo)};
+    addCentreLine(s, centre);
+    return s;
+}
+
+Statement selectionForPeriod(const QString &centre, const Period &period, PeriodColumn column,
+                             const QString &typeFilter)
+{
+    Statement s;
+    const std::string col = column == PeriodColumn::VoucherDate ? "zedne" : "datum";
+    s.sql = std::string(kSelectionPeriod) + "\r\n" + col + " >= ?\r\n and " + col + " <= ?";
+    if (column == PeriodColumn::VoucherDate)
+        s.params = {bound(period.from), bound(period.to)};
+    else
+        s.params = {bound(period.from, period.casod), bound(period.to, period.casdo)};
+    if (!typeFilter.isEmpty()) {
+        s.sql += "\r\nand typ = ?";
+        s.params.push_back(text(typeFilter));
+    }
+    addCentreLine(s, centre);
+    return s;
+}
+
+Statement selectionOfVoucher(const QString &pokdoklad)
+{
+    Statement s;
+    s.sql = std::string(kSelectionStart) + "\r\npokdoklad = ?\r\norder by cislo";
+    s.params.push_back(text(pokdoklad));
+    return s;
+}
+
+QStringList typeEntries(db::Connection &connection, char typ, const QString &centre)
+{
+    std::string sql = "select * from pokl_typd where typ = \"" + std::string(1, typ) + "\"";
+    std::vector<db::Param> params;
+    if (centre != kAllCentres) {
+        sql += " and stredisko = ?";
+        params.push_back(text(centre));
+    }
+    sql += " order by popis collate cp1250_general_ci";
+    db::ResultSet r = connection.query(sql, params);
+    QStringList entries;
+    while (r.next()) {
+        const auto f = [&](const char *name) { return QString::fromStdString(r.text(name)); };
+        entries << f("zkratka") + QLatin1Char(' ') + f("popis") + QLatin1Char(';') + f("pokladna") +
+                       QLatin1Char(';') + f("zaklad") + QLatin1Char(';') + f("dph") + QLatin1Char(';') + f("zaok") +
+                       QLatin1Char(';') + f("sazba") + QLatin1Char(';') + f("koddp") + QLatin1Char(';') + f("eet");
+    }
+    return entries;
+}
+
+QString field(const QString &text, int n, QChar sep)
+{
+    const QStringList parts = text.split(sep);
+    return n >= 0 && n < parts.size() ? parts.at(n) : QString();
+}
+
+void prepareWorkingTable(db::Connection &connection, const QString &workingTable)
+{
+    const std::string table = db::quoteIdentifier(workingTable.toStdString());
+    connection.execute("drop table if exists " + table);
+    connection.execute("CREATE TABLE IF NOT EXISTS " + table + " select * from pokladna\r\nwhere pohyb = \"Y\"");
+    connection.execute("truncate table " + table);
+}
+
+void copyLineToWorkingTable(db::Connection &connection, const QString &workingTable, qint64 id)
+{
+    const std::string table = db::quoteIdentifier(workingTable.toStdString());
+    connection.executeScript("truncate table " + table + ";\r\ninsert into " + table +
+                                 " select * from pokladna where id = ?;",
+                             {db::integer(id)});
+}
+
+QString formatAmount(double value, const QString &pattern)
+{
+    const qint64 cents = std::llround(std::fabs(value) * 100.0);
+    const bool negative = cents != 0 && value < 0;
+    QString digits = QString::number(cents / 100);
+    const QString decimals = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+    const QString intPattern = point < 0 ? pattern : pattern.left(point);
+    // Walk the integer pattern from the right, placing one digit per placeholder.
+    QString out;
+    qsizetype d = digits.size();
+    for (qsizetype i = intPattern.size() - 1; i >= 0; --i) {
+        const QChar c = intPattern.at(i);
+        if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
+            if (d > 0)
+                out.prepend(digits.at(--d));
+            else if (c == QLatin1Char('0'))
+                out.prepend(QLatin1Char('0'));
+            else
+                break;
+        } else if (d > 0) {
+            out.prepend(c);
+        } else {
+            break;
+        }
+    }
+    if (d > 0)
+        out.prepend(digits.left(d));
+    out = out.trimmed();
+    return (negative ? QStringLiteral("-") : QString()) + out + QLatin1Char('.') + decimals;
+}
+
+}  // namespace registry

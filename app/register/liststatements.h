@@ -1,0 +1,69 @@
+// The statements behind the lists of the main window, the type lists and
+// the working table a stored line is opened in. Every value that comes from
+// the user, the configuration or the database is a bound parameter.
+#pragma once
+
+#include "db/db.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <string>
+#include <vector>
+
+namespace registry {
+
+struct Statement {
+    std::string sql;
+    std::vector<db::Param> params;
+};
+
+inline const QString kAllCentres = QStringLiteral("00");
+
+// The range of the period bar.
+struct Period {
+    QDate from, to;
+    QTime casod = QTime(7, 0, 0), casdo = QTime(17, 0, 0);
+    bool isEmpty() const { return to < from; }
+};
+
+// By entry time (datum, with the times) or by voucher date (zedne, dates only).
+enum class PeriodColumn { EntryTime = 0, VoucherDate = 1 };
+
+// Receipt ('P') or expenditure ('V') list of the left panel. allCentresAtStart
+// selects the longer column list the lists open with for "00" at start.
+Statement sideListStatement(char pohyb, const QString &centre, bool allCentresAtStart = false);
+
+// The selection as the main window opens it.
+Statement selectionAtStart(const QString &centre, const Period &period);
+// The selection rebuilt by a period button; typeFilter empty = every type.
+Statement selectionForPeriod(const QString &centre, const Period &period, PeriodColumn column,
+                             const QString &typeFilter);
+// The lines of one voucher.
+Statement selectionOfVoucher(const QString &pokdoklad);
+
+// Type entries "zkratka popis;pokladna;zaklad;dph;zaok;sazba;koddp;eet" of
+// the receipt ('P') or expenditure ('V') types of the centre, by description.
+QStringList typeEntries(db::Connection &connection, char typ, const QString &centre);
+
+// Field n of a text separated by sep, counted from 0; missing = empty.
+QString field(const QString &text, int n, QChar sep);
+
+// Empties the working table for a voucher shown from the lists (drops it and
+// creates it with the structure of pokladna).
+void prepareWorkingTable(db::Connection &connection, const QString &workingTable);
+// Puts the stored line id alone into the working table.
+void copyLineToWorkingTable(db::Connection &connection, const QString &workingTable, qint64 id);
+
+// "## ### ##0.00" style patterns: digits fill the placeholders from the right,
+// blanks between them group the integer part, "." separates the decimals.
+// Unused leading placeholders and their blanks are left out; digits beyond
+// the pattern go in front.
+QString formatAmount(double value, const QString &pattern);
+
+inline const QString kBalancePattern = QStringLiteral("## ### ##0.00");
+inline const QString kTotalPattern = QStringLiteral("### ##0.00");
+
+}  // namespace registry
