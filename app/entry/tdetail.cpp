@@ -1,0 +1,877 @@
+#include "tdetail.h"
+
+#include "calculator.h"
+#include "common/inifile.h"
+#include "eethandoff.h"
+#include "taxidfile.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QCalendarWidget>
+#include <QVBoxLayout>
+
+using namespace entry;
+
+namespace {
+
+const char *kSettingsSection = "Tdetail";
+const char *kRateKey = "suinumberedit1_Text";
+
+double number(const QLineEdit *e)
+{
+    return e->text().trimmed().toDouble();
+}
+
+}  // namespace
+
+bool MessageBoxDialogs::show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text)
+{
+    QMessageBox box(parent_);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case DialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case DialogIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case DialogIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (buttons == DialogButtons::OkStorno)
+        box.addButton(QStringLiteral("storno"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+Tdetail::Tdetail(EntryContext &context, QWidget *parent)
+    : QDialog(parent), ctx(context), ownDialogs(std::make_unique<MessageBoxDialogs>(this)), oznam(ownDialogs.get())
+{
+    setWindowTitle(QStringLiteral("Detail dokladu"));
+    buildControls();
+}
+
+Tdetail::~Tdetail() = default;
+
+void Tdetail::buildControls()
+{
+    auto edit = [this](int maxLength = 0) {
+        auto *e = new QLineEdit(this);
+        if (maxLength > 0)
+            e->setMaxLength(maxLength);
+        return e;
+    };
+    suiDBEdit1 = edit(10);
+    suiDBEdit2 = edit();
+    for (QLineEdit *e : {suiDBEdit1, suiDBEdit2}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    suiDBEdit11 = edit(3);
+    suiDBComboBox2 = new QComboBox(this);
+    suiDBComboBox2->addItems({QStringLiteral("P"), QStringLiteral("V")});
+    suiDBComboBox1 = new QComboBox(this);
+    DateEdit1 = new QDateEdit(this);
+    DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DateEdit1->setCalendarPopup(true);
+    DateEdit1->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
+    QTextCharFormat weekend;
+    weekend.setForeground(Qt::red);
+    DateEdit1->calendarWidget()->setWeekdayTextFormat(Qt::Saturday, weekend);
+    DateEdit1->calendarWidget()->setWeekdayTextFormat(Qt::Sunday, weekend);
+    suiDBEdit5 = edit(12);
+    suiButton5 = new QPushButton(QStringLiteral("←"), this);
+    suiButton5->setToolTip(QStringLiteral("z předchozí řádky"));
+    suiDBEdit10 = edit(15);
+    suiButton6 = new QPushButton(QStringLiteral("←"), this);
+    suiButton6->setToolTip(QStringLiteral("z předchozí řádky"));
+    suiDBEdit6 = edit();
+    suiDBEdit9 = edit(60);
+    suiDBEdit8 = edit(60);
+    suiDBEdit3 = edit();
+    suinumberedit1 = new QComboBox(this);
+    suinumberedit1->setEditable(true);
+    suiDBEdit4 = edit();
+    zaok = new QLabel(QStringLiteral(".00"), this);
+    suiDBEdit15 = edit();
+    QFont bold = suiDBEdit15->font();
+    bold.setBold(true);
+    suiDBEdit15->setFont(bold);
+    suiButton7 = new QPushButton(QStringLiteral("?"), this);
+    suiButton7->setToolTip(QStringLiteral("hledat ve kdysi vyplněných"));
+    suiButton2 = new QPushButton(QStringLiteral("Kalkulačka"), this);
+    suiButton4 = new QPushButton(QStringLiteral("Přenést"), this);
+    suiButton1 = new QPushButton(QStringLiteral("Zapsat"), this);
+    suiButton1->setDefault(true);
+    suiButton3 = new QPushButton(QStringLiteral("Storno"), this);
+    for (QPushButton *b : {suiButton5, suiButton6, suiButton7, suiButton2, suiButton4, suiButton1, suiButton3})
+        b->setAutoDefault(false);
+    suiButton1->setAutoDefault(true);
+    suiDBEdit7 = edit(3);
+    suiComboBox1 = new QComboBox(this);
+    suiComboBox1->setEditable(true);
+
+    labelPohyb = new QLabel(QStringLiteral("Pohyb"), this);
+    labelZeDne = new QLabel(QStringLiteral("Ze dne"), this);
+    labelDic = new QLabel(QStringLiteral("DIČ"), this);
+    labelPhm = new QLabel(QStringLiteral("Litrů PHM"), this);
+    labelIdentifikace = new QLabel(QStringLiteral("Identifikace příjemce, plátce"), this);
+
+    // The panel "Doklad" and, uncovered when it folds, the second group.
+    suiPanel1 = new QWidget(this);
+    auto *grid = new QGridLayout(suiPanel1);
+    int row = 0;
+    auto add = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr, QLabel *label = nullptr) {
+        if (!label)
+            label = new QLabel(caption, suiPanel1);
+        label->setBuddy(w);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(w, row, 1);
+        if (extra)
+            grid->addWidget(extra, row, 2);
+        ++row;
+    };
+    add(QStringLiteral("Číslo dokladu"), suiDBEdit1);
+    add(QStringLiteral("Řádek"), suiDBEdit2);
+    add(QStringLiteral("Nákl.stř.:"), suiDBEdit11);
+    add({}, suiDBComboBox2, nullptr, labelPohyb);
+    add(QStringLiteral("Typ"), suiDBComboBox1);
+    add({}, DateEdit1, nullptr, labelZeDne);
+    add({}, suiDBEdit5, suiButton5, labelDic);
+    add(QStringLiteral("Číslo (var.symbol)"), suiDBEdit10, suiButton6);
+    add({}, suiDBEdit6, nullptr, labelPhm);
+    add(QStringLiteral("Popis platby"), suiDBEdit9);
+    add({}, suiDBEdit8, suiButton7, labelIdentifikace);
+    add(QStringLiteral("Celkem základ DPH"), suiDBEdit3);
+    add(QStringLiteral("Sazba DPH"), suinumberedit1);
+    add(QStringLiteral("DPH"), suiDBEdit4);
+    add(QStringLiteral("Zaokrouhlení"), zaok);
+    add(QStringLiteral("Celkem Kč"), suiDBEdit15);
+
+    panelToggle = new QToolButton(this);
+    panelToggle->setText(QStringLiteral("Doklad"));
+    panelToggle->setCheckable(true);
+    panelToggle->setArrowType(Qt::DownArrow);
+    panelToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    panelToggle->setFocusPolicy(Qt::NoFocus);
+    connect(panelToggle, &QToolButton::toggled, this, [this](bool folded) {
+        if (folded)
+            suiPanel1Push();
+        else
+            suiPanel1Pop();
+    });
+
+    changesGroup = new QGroupBox(QStringLiteral("Změny standardních hodnot"), this);
+    auto *changes = new QGridLayout(changesGroup);
+    auto *l7 = new QLabel(QStringLiteral("Nákladové středisko záznamu"), changesGroup);
+    l7->setBuddy(suiDBEdit7);
+    auto *l1 = new QLabel(QStringLiteral("DPH v záznamu"), changesGroup);
+    l1->setBuddy(suiComboBox1);
+    changes->addWidget(l7, 0, 0);
+    changes->addWidget(suiDBEdit7, 0, 1);
+    changes->addWidget(l1, 1, 0);
+    changes->addWidget(suiComboBox1, 1, 1);
+    changesGroup->hide();
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {suiButton2, suiButton4, suiButton1, suiButton3})
+        buttons->addWidget(b);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(panelToggle);
+    main->addWidget(suiPanel1);
+    main->addWidget(changesGroup);
+    main->addLayout(buttons);
+
+    connect(suiDBComboBox2, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading)
+            suiDBComboBox2Change();
+    });
+    connect(suiDBComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading)
+            suiDBComboBox1Change();
+    });
+    connect(suiButton5, &QPushButton::clicked, this, &Tdetail::suiButton5Click);
+    connect(suiButton6, &QPushButton::clicked, this, &Tdetail::suiButton6Click);
+    connect(suiButton7, &QPushButton::clicked, this, &Tdetail::suiButton7Click);
+    connect(suiButton2, &QPushButton::clicked, this, &Tdetail::suiButton2Click);
+    connect(suiButton1, &QPushButton::clicked, this, &Tdetail::suiButton1Click);
+    connect(suiButton4, &QPushButton::clicked, this, &Tdetail::suiButton4Click);
+    connect(suiButton3, &QPushButton::clicked, this, &Tdetail::suiButton3Click);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1, suiDBEdit5, suiDBEdit10, suiDBEdit6,
+             suiDBEdit9, suiDBEdit8, suiDBEdit3, suinumberedit1, suiDBEdit4, suiDBEdit15, suiDBEdit7, suiComboBox1})
+        w->installEventFilter(this);
+
+    // The last rate text survives the program.
+    QString stored = QStringLiteral("0");
+    if (!ctx.settingsFile.isEmpty()) {
+        try {
+            const auto file = ini::IniFile::load(ctx.settingsFile.toStdString());
+            if (const auto v = file.value(kSettingsSection, kRateKey))
+                stored = QString::fromStdString(*v);
+        } catch (const std::exception &) {
+        }
+    }
+    rates = ratesForDate(QDate::currentDate());
+    suinumberedit1->addItems(rates.rateItems);
+    suinumberedit1->setEditText(stored);
+    suiComboBox1->addItems(rates.recordItems);
+    suiComboBox1->setEditText(QString());
+}
+
+bool Tdetail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::AltModifier)) {
+            // Enter moves on as Tab does.
+            focusNextChild();
+            return true;
+        }
+        // The keypad's decimal key types "." whatever the layout says.
+        if ((key->modifiers() & Qt::KeypadModifier) &&
+            (key->key() == Qt::Key_Comma || key->key() == Qt::Key_Period || key->key() == Qt::Key_Delete ||
+             key->nativeVirtualKey() == 110) &&
+            (watched == suiDBEdit3 || watched == suiDBEdit4 || watched == suiDBEdit15) &&
+            key->key() != Qt::Key_Delete) {
+            static_cast<QLineEdit *>(watched)->insert(QStringLiteral("."));
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !loading) {
+            if (watched == suiDBComboBox1)
+                suiDBComboBox1Enter();
+            else if (watched == suinumberedit1)
+                suinumberedit1Enter();
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !loading && isVisible()) {
+            if (watched == suiDBComboBox2)
+                suiDBComboBox2Exit();
+            else if (watched == suiDBComboBox1)
+                suiDBComboBox1Exit();
+            else if (watched == DateEdit1)
+                DateEdit1Exit();
+            else if (watched == suiDBEdit3 || watched == suinumberedit1 || watched == suiComboBox1)
+                suiDBEdit3Exit();
+            else if (watched == suiDBEdit4)
+                suiDBEdit4Exit();
+            else if (watched == suiDBEdit15)
+                suiDBEdit15Exit();
+            else if (watched == suiDBEdit5)
+                suiDBEdit5Exit();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+const QStringList &Tdetail::typeList() const
+{
+    return suiDBComboBox2->currentText() == QLatin1String("P") ? ctx.typyP : ctx.typyV;
+}
+
+TypeEntry Tdetail::selectedType() const
+{
+    const int i = suiDBComboBox1->currentIndex();
+    const QStringList &list = typeList();
+    return i >= 0 && i < list.size() ? TypeEntry::parse(list.at(i)) : TypeEntry{};
+}
+
+void Tdetail::fillTypes(const QStringList &entries)
+{
+    loading = true;
+    suiDBComboBox1->clear();
+    suiDBComboBox1->addItems(typeItems(entries));
+    suiDBComboBox1->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    loading = false;
+    setDropDownRows();
+}
+
+void Tdetail::setDropDownRows()
+{
+    suiDBComboBox1->setMaxVisibleItems(suiDBComboBox1->count() <= 10 ? 8 : 15);
+}
+
+void Tdetail::loadLine()
+{
+    const auto current = lastLine(*ctx.connection, ctx.pracovnitab);
+    line = current.value_or(LineValues{});
+    loading = true;
+    suiDBEdit1->setText(line.pokdoklad);
+    suiDBEdit2->setText(QString::number(line.cislo));
+    suiDBEdit11->setText(line.nstredisko);
+    suiDBEdit7->setText(line.nstredisko);
+    // A new voucher's line has no movement yet; it is offered the
+    // expenditure types, so it starts as an expenditure.
+    suiDBComboBox2->setCurrentIndex(line.pohyb == QLatin1String("P") ? 0 : 1);
+    suiDBEdit5->setText(line.dic);
+    suiDBEdit10->setText(line.poradovec);
+    suiDBEdit6->setText(formatAmount(line.phm));
+    suiDBEdit9->setText(line.text);
+    suiDBEdit8->setText(line.identifik);
+    suiDBEdit3->setText(formatAmount(line.zakl));
+    suiDBEdit4->setText(formatAmount(line.dan));
+    suiDBEdit15->setText(formatAmount(line.kc));
+    loading = false;
+}
+
+LineValues Tdetail::gatherLine() const
+{
+    LineValues l = line;
+    l.pohyb = suiDBComboBox2->currentText();
+    l.nstredisko = changesGroup->isVisible() ? suiDBEdit7->text() : suiDBEdit11->text();
+    l.dic = suiDBEdit5->text();
+    l.poradovec = suiDBEdit10->text();
+    l.phm = number(suiDBEdit6);
+    l.text = suiDBEdit9->text();
+    l.identifik = suiDBEdit8->text();
+    l.zakl = number(suiDBEdit3);
+    l.dan = number(suiDBEdit4);
+    l.kc = number(suiDBEdit15);
+    return l;
+}
+
+Amounts Tdetail::amounts() const
+{
+    return {number(suiDBEdit3), number(suiDBEdit4), number(suiDBEdit15)};
+}
+
+void Tdetail::setAmounts(const Amounts &a)
+{
+    suiDBEdit3->setText(formatAmount(a.zakl));
+    suiDBEdit4->setText(formatAmount(a.dan));
+    suiDBEdit15->setText(formatAmount(a.kc));
+}
+
+void Tdetail::refreshLabel()
+{
+    zaok->setText(formatRounding(ctx.viewMode ? line.zaok : amounts().rounding()));
+}
+
+void Tdetail::setDicGroupVisible(bool visible)
+{
+    labelDic->setVisible(visible);
+    suiDBEdit5->setVisible(visible);
+    suiButton5->setVisible(visible);
+}
+
+void Tdetail::updateSearchButton()
+{
+    suiButton7->setVisible(suiDBComboBox2->currentText() == QLatin1String("V") &&
+                           QFile::exists(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"))) &&
+                           !suiDBEdit5->isHidden());
+}
+
+void Tdetail::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tdetail::FormShow()
+{
+    loadLine();
+    suiButton7->hide();
+    setDicGroupVisible(false);
+    labelPhm->hide();
+    suiDBEdit6->hide();
+    pamatujDic.clear();
+    pamatujVs.clear();
+
+    for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, labelPohyb, labelZeDne, suiDBEdit8,
+                                                        labelIdentifikace, suiDBEdit4, suiDBEdit3, DateEdit1})
+        w->setEnabled(true);
+    suiButton4->setEnabled(false);
+    DateEdit1->setDate(QDate::currentDate());
+    for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox1, suinumberedit1, suiDBEdit10, suiDBEdit15,
+                                                        suiDBEdit9})
+        w->setEnabled(true);
+    loading = true;
+    suiDBComboBox1->setCurrentIndex(suiDBComboBox1->count() > 0 ? 0 : -1);
+    loading = false;
+
+    if (ctx.viewMode) {
+        fillTypes(line.pohyb == QLatin1String("P") ? ctx.typyP : ctx.typyV);
+        suiButton1->setEnabled(false);
+        suiButton3->setFocus();
+        int found = 0;
+        for (int i = 0; i < suiDBComboBox1->count(); ++i)
+            if (typeCode(suiDBComboBox1->itemText(i)) == line.typ) {
+                found = i;
+                break;
+            }
+        loading = true;
+        suiDBComboBox1->setCurrentIndex(suiDBComboBox1->count() > 0 ? found : -1);
+        loading = false;
+        suiDBComboBox1->setEnabled(false);
+        suiDBComboBox2->setEnabled(false);
+        suinumberedit1->setEnabled(false);
+        suinumberedit1->setEditText(QString::number(line.dph));
+        if (line.zedne.isValid())
+            DateEdit1->setDate(line.zedne);
+    }
+    setDropDownRows();
+    if (ctx.viewMode) {
+        refreshLabel();
+        setDicGroupVisible(line.pohyb == QLatin1String("V") && line.dph != 0);
+        const bool fuel = field(suiDBComboBox1->currentText(), 0, QLatin1Char(' ')).startsWith(QLatin1String("PH"));
+        labelPhm->setVisible(fuel);
+        suiDBEdit6->setVisible(fuel);
+    } else {
+        // The type chosen at the start counts as applied, so that the line
+        // carries its EET mark and rate even when the box is never touched.
+        rates = ratesForDate(DateEdit1->date());
+        applyType();
+        refreshLabel();
+        suiDBComboBox2->setFocus();
+    }
+}
+
+void Tdetail::FormClose()
+{
+    suiButton1->setEnabled(true);
+    saveRateText();
+}
+
+void Tdetail::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void Tdetail::saveRateText()
+{
+    if (ctx.settingsFile.isEmpty())
+        return;
+    try {
+        auto file = ini::IniFile::load(ctx.settingsFile.toStdString());
+        file.setValue(kSettingsSection, kRateKey, suinumberedit1->currentText().toStdString());
+        file.save(ctx.settingsFile.toStdString(), 0600);
+    } catch (const std::exception &) {
+        // The rate text is a convenience; an unwritable file costs nothing else.
+    }
+}
+
+void Tdetail::suiDBComboBox2Change()
+{
+    fillTypes(typeList());
+    applyType();
+}
+
+void Tdetail::suiDBComboBox2Exit()
+{
+    if (suiDBComboBox1->count() == 0)
+        return;
+    loading = true;
+    suiDBComboBox1->setCurrentIndex(0);
+    loading = false;
+    line.typ = typeCode(suiDBComboBox1->currentText());
+    line.predko = suiDBComboBox1->currentText();
+}
+
+void Tdetail::suiDBComboBox1Enter()
+{
+    int found = -1;
+    for (int i = 0; i < suiDBComboBox1->count(); ++i)
+        if (typeCode(suiDBComboBox1->itemText(i)) == line.typ) {
+            found = i;
+            break;
+        }
+    loading = true;
+    suiDBComboBox1->setCurrentIndex(found >= 0 ? found : (suiDBComboBox1->count() > 0 ? 0 : -1));
+    loading = false;
+}
+
+void Tdetail::suiDBComboBox1Change()
+{
+    if (suiButton1->isEnabled())
+        applyType();
+}
+
+void Tdetail::suiDBComboBox1Exit()
+{
+    if (!suiButton1->isEnabled())
+        return;
+    if (suiDBComboBox1->currentIndex() < 0 && suiDBComboBox1->count() > 0) {
+        loading = true;
+        suiDBComboBox1->setCurrentIndex(0);
+        loading = false;
+    }
+    applyType();
+}
+
+void Tdetail::applyType()
+{
+    if (suiDBComboBox1->currentIndex() < 0)
+        return;
+    const TypeEntry e = selectedType();
+    line.typ = typeCode(suiDBComboBox1->currentText());
+    line.eet = e.eet;
+    line.predko = suiDBComboBox1->currentText();
+    suinumberedit1->setEnabled(true);
+    suiDBEdit4->setEnabled(true);
+    suiDBEdit3->setEnabled(true);
+
+    auto lockRate = [this](const QString &code) {
+        if (const auto r = rateForCode(rates.rateItems, code))
+            suinumberedit1->setEditText(*r);
+        suinumberedit1->setEnabled(false);
+    };
+    const bool receipt = suiDBComboBox2->currentText() == QLatin1String("P");
+    if (receipt && (e.sazba == "N" || e.sazba == "0" || e.sazba == "V" || e.sazba == "S"))
+        lockRate(e.sazba);
+    setDicGroupVisible(false);
+    labelPhm->hide();
+    suiDBEdit6->hide();
+    if (suiDBComboBox2->currentText() == QLatin1String("V")) {
+        if (e.sazba == "N") {
+            lockRate(e.sazba);
+            setDicGroupVisible(true);
+        } else if (e.sazba == "0") {
+            lockRate(e.sazba);
+        } else if (!e.koddp.isEmpty()) {
+            suiDBEdit4->setEnabled(false);
+            suiDBEdit3->setEnabled(false);
+            suinumberedit1->setEnabled(false);
+        } else if (e.sazba == "V" || e.sazba == "S") {
+            lockRate(e.sazba);
+            setDicGroupVisible(true);
+        } else if (e.isFuel()) {
+            labelPhm->show();
+            suiDBEdit6->show();
+        }
+    }
+    updateSearchButton();
+}
+
+void Tdetail::DateEdit1Exit()
+{
+    suinumberedit1Enter();
+    suiDBComboBox1Exit();
+}
+
+void Tdetail::suinumberedit1Enter()
+{
+    rates = ratesForDate(DateEdit1->date());
+    suinumberedit1->clear();
+    suinumberedit1->addItems(rates.rateItems);
+    suinumberedit1->setEditText(rates.rateText);
+    const QString record = suiComboBox1->currentText();
+    suiComboBox1->clear();
+    suiComboBox1->addItems(rates.recordItems);
+    suiComboBox1->setEditText(record);
+}
+
+void Tdetail::suiDBEdit3Exit()
+{
+    if (!suiButton1->isEnabled() || number(suiDBEdit3) == 0)
+        return;
+    setAmounts(afterBase(amounts(), suinumberedit1->currentText()));
+    refreshLabel();
+}
+
+void Tdetail::suiDBEdit4Exit()
+{
+    setAmounts(afterVat(amounts()));
+    refreshLabel();
+}
+
+void Tdetail::suiDBEdit15Exit()
+{
+    if (!suiButton1->isEnabled())
+        return;
+    const bool noSplit = suiDBComboBox2->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
+    const auto a = afterAmount(amounts(), suinumberedit1->currentText(), noSplit);
+    if (!a) {
+        oznam->error(kCaption, QStringLiteral("'%1' není platné celé číslo").arg(suinumberedit1->currentText()));
+        return;
+    }
+    setAmounts(*a);
+    refreshLabel();
+}
+
+void Tdetail::suiDBEdit5Exit()
+{
+    QString dic = suiDBEdit5->text();
+    if (dic.isEmpty())
+        return;
+    for (QChar &ch : dic)
+        if (ch >= 'a' && ch <= 'z')
+            ch = QChar(ch.unicode() - 32);
+    suiDBEdit5->setText(dic);
+}
+
+void Tdetail::suiButton5Click()
+{
+    suiDBEdit5->setText(pamatujDic);
+}
+
+void Tdetail::suiButton6Click()
+{
+    suiDBEdit10->setText(pamatujVs);
+}
+
+void Tdetail::suiButton7Click()
+{
+    const QString path = QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"));
+    std::optional<std::pair<QString, QString>> chosen;
+    if (pickTaxId) {
+        chosen = pickTaxId(path);
+    } else {
+        QStringList lines = loadTaxIds(path);
+        if (lines.isEmpty())
+            return;
+        lines.sort();
+        QDialog list(this);
+        list.setWindowTitle(QStringLiteral("Seznam DIČ"));
+        auto *layout = new QVBoxLayout(&list);
+        auto *view = new QListWidget(&list);
+        view->addItems(lines);
+        auto *buttons = new QDialogButtonBox(&list);
+        buttons->addButton(QStringLiteral("převzít"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("storno"), QDialogButtonBox::RejectRole);
+        layout->addWidget(view);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &list, [&] {
+            if (view->currentItem())
+                list.accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
+        connect(view, &QListWidget::itemDoubleClicked, &list, &QDialog::accept);
+        if (list.exec() == QDialog::Accepted && view->currentItem())
+            chosen = std::pair{field(view->currentItem()->text(), 0), field(view->currentItem()->text(), 1)};
+        try {
+            saveTaxIds(path, lines);
+        } catch (const std::exception &e) {
+            oznam->error(kCaption, QString::fromStdString(e.what()));
+        }
+    }
+    if (chosen) {
+        suiDBEdit5->setText(chosen->first);
+        suiDBEdit8->setText(chosen->second);
+    }
+}
+
+void Tdetail::suiButton2Click()
+{
+    Calculator calculator(this);
+    calculator.exec();
+}
+
+void Tdetail::suiPanel1Push()
+{
+    if (suiComboBox1->currentText().isEmpty())
+        suiComboBox1->setEditText(suinumberedit1->currentText());
+    suiDBEdit7->setText(suiDBEdit11->text());
+    suiButton1->setEnabled(false);
+    suiPanel1->hide();
+    changesGroup->show();
+    panelToggle->setArrowType(Qt::RightArrow);
+}
+
+void Tdetail::suiPanel1Pop()
+{
+    changesGroup->hide();
+    suiPanel1->show();
+    panelToggle->setArrowType(Qt::DownArrow);
+    suiDBEdit11->setText(suiDBEdit7->text());
+    if (!ctx.viewMode)
+        suiButton1->setEnabled(true);
+    if (!suiComboBox1->currentText().isEmpty()) {
+        suinumberedit1->setEditText(suiComboBox1->currentText());
+        suiDBEdit3Exit();
+    }
+}
+
+void Tdetail::suiButton1Click()
+{
+    if (working || !suiButton1->isEnabled())
+        return;
+    working = true;
+    struct Done {
+        bool &w;
+        ~Done() { w = false; }
+    } guard{working};
+
+    try {
+        LineInput input;
+        input.roundingLabel = zaok->text();
+        const Amounts a = amounts();
+        input.kc = a.kc;
+        input.zakl = a.zakl;
+        input.dan = a.dan;
+        input.dateEmpty = !DateEdit1->date().isValid();
+        input.text = suiDBEdit9->text();
+        input.rateText = suinumberedit1->currentText();
+        input.variableSymbol = suiDBEdit10->text();
+        const QString code = typeCode(suiDBComboBox1->currentText());
+        if (const auto refusal = checkLine(input, [&] {
+                return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko);
+            })) {
+            oznam->error(kCaption, refusal->message);
+            if (refusal->focus == Focus::Text)
+                suiDBEdit9->setFocus();
+            else if (refusal->focus == Focus::Amount)
+                suiDBEdit15->setFocus();
+            else if (refusal->focus == Focus::VariableSymbol)
+                suiDBEdit10->setFocus();
+            return;
+        }
+        if (!oznam->ask(kCaption, kSaveLineQuestion))
+            return;
+
+        const int typeIndex = suiDBComboBox1->currentIndex();
+        LineValues l = gatherLine();
+        l.kc = RoundDecimals(l.kc, 2);
+        l.zakl = RoundDecimals(l.zakl, 2);
+        l.dan = RoundDecimals(l.dan, 2);
+        l.castka = RoundDecimals(l.castka, 2);
+        l.typ = code;
+        l.zaok = zaok->text().toDouble();
+        postLine(*ctx.connection, ctx.pracovnitab, l);
+        line = l;
+
+        const bool eetLine = l.eet == QLatin1String("A");
+        const QDate voucherDate = DateEdit1->date();
+        const QString movement = l.pohyb;
+        const QString identification = l.identifik;
+
+        if (!l.dic.isEmpty()) {
+            try {
+                rememberTaxId(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt")), l.dic, l.identifik);
+            } catch (const std::exception &e) {
+                oznam->error(kCaption, QString::fromStdString(e.what()));
+            }
+        }
+        pamatujDic = l.dic;
+        pamatujVs = l.poradovec;
+
+        // Numbering and the values the user does not type.
+        const QStringList &types = movement == QLatin1String("P") ? ctx.typyP : ctx.typyV;
+        LineCompletion c;
+        c.rate = suinumberedit1->currentText().toInt();
+        c.number = nextVoucherNumber(*ctx.connection, ctx.cst, ctx.idnt, voucherDate);
+        c.now = QDateTime::currentDateTime();
+        c.voucherDate = voucherDate;
+        c.vystavil = ctx.vys;
+        c.centre = ctx.cst;
+        c.type = typeIndex >= 0 && typeIndex < types.size() ? TypeEntry::parse(types.at(typeIndex)) : TypeEntry{};
+        completeLine(*ctx.connection, ctx.pracovnitab, ctx.aktradek, c);
+
+        if (eetLine || ctx.aktradek == 3) {
+            working = false;
+            suiButton4Click();
+            return;
+        }
+
+        ++ctx.aktradek;
+        prepareNextLine(*ctx.connection, ctx.pracovnitab,
+                        {ctx.aktradek, movement, QDate::currentDate(), voucherDate, identification, ctx.cst, c.number});
+        loadLine();
+        suiComboBox1->setEditText(QString());
+        suiButton4->setEnabled(true);
+        for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, suiDBEdit8, labelIdentifikace, DateEdit1,
+                                                            labelPohyb, labelZeDne})
+            w->setEnabled(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{suinumberedit1, suiDBEdit4, suiDBEdit3})
+            w->setEnabled(true);
+        suiButton7->hide();
+        loading = true;
+        suiDBComboBox1->setCurrentIndex(typeIndex);
+        loading = false;
+        suiDBComboBox1->setFocus();
+        applyType();
+        refreshLabel();
+    } catch (const db::Error &e) {
+        oznam->error(kCaption, QString::fromStdString(e.what()));
+    }
+}
+
+HandoffSetup Tdetail::handoffSetup()
+{
+    HandoffSetup s;
+    s.connection = ctx.connection;
+    s.workingTable = ctx.pracovnitab;
+    s.centre = ctx.aktstredisko;
+    s.programDir = ctx.programDir;
+    s.dialogs = oznam;
+    s.makeBusy = ctx.makeBusy;
+    return s;
+}
+
+HandoffResult Tdetail::odesli_na_eet(bool selectionHasRows)
+{
+    EetHandoff handoff(handoffSetup());
+    const HandoffResult r = handoff.odesli_na_eet(selectionHasRows);
+    if (r == HandoffResult::SenderFailed)
+        oznam->error(kCaption, handoff.lastError());
+    return r;
+}
+
+void Tdetail::odesli_neodeslane_na_eet()
+{
+    EetHandoff handoff(handoffSetup());
+    handoff.odesli_neodeslane_na_eet();
+}
+
+void Tdetail::suiButton4Click()
+{
+    if (working)
+        return;
+    working = true;
+    struct Done {
+        bool &w;
+        ~Done() { w = false; }
+    } guard{working};
+    if (!oznam->ask(kCaption, kCommitQuestion))
+        return;
+    try {
+        CommitSettings s;
+        s.centre = ctx.cst;
+        s.identifier = ctx.idnt;
+        s.stavkasy = stavkasy;
+        s.aktivniEet = ctx.aktivniEet;
+        s.handoff = [this](QString *message) {
+            EetHandoff handoff(handoffSetup());
+            if (handoff.odesli_na_eet(true) == HandoffResult::SenderFailed) {
+                *message = handoff.lastError();
+                return false;
+            }
+            return true;
+        };
+        const CommitResult result = commitVoucher(*ctx.connection, ctx.pracovnitab, s);
+        if (result.status == CommitStatus::Stored) {
+            done(1);
+            return;
+        }
+        oznam->error(kCaption, result.message);
+        if (result.closesWindow())
+            done(7);
+    } catch (const db::Error &e) {
+        oznam->error(kCaption, QString::fromStdString(e.what()));
+    }
+}
+
+void Tdetail::suiButton3Click()
+{
+    if (!ctx.viewMode)
+        oznam->show(kCaption, DialogIcon::Warning, DialogButtons::Ok, kNoNewVoucher);
+    done(7);
+}

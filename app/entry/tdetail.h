@@ -1,0 +1,125 @@
+// "Detail dokladu": entry of a cash voucher line by line, and a stored line
+// shown read-only. The handlers read the controls and call the logic of
+// lineentry.h, voucher.h and eethandoff.h.
+#pragma once
+
+#include "context.h"
+#include "eethandoff.h"
+#include "dialogs.h"
+#include "lineentry.h"
+#include "voucher.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace entry {
+
+// Message boxes of the window: caption, icon, "OK" or "OK" and "storno".
+class MessageBoxDialogs : public Dialogs {
+public:
+    explicit MessageBoxDialogs(QWidget *parent) : parent_(parent) {}
+    bool show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text) override;
+
+private:
+    QWidget *parent_;
+};
+
+}  // namespace entry
+
+class Tdetail : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tdetail(entry::EntryContext &context, QWidget *parent = nullptr);
+    ~Tdetail() override;
+
+    // Tests put a scripted seam in; the window keeps its own otherwise.
+    void setDialogs(entry::Dialogs *dialogs) { oznam = dialogs; }
+    // The "?" button's list (the tax-ID list window); returns DIČ and
+    // identification of the chosen entry. Empty: a plain list is shown.
+    std::function<std::optional<std::pair<QString, QString>>(const QString &file)> pickTaxId;
+
+    int Tag = 0;            // 1 while a new voucher is entered
+    double stavkasy = 0;    // balance of the centre before the voucher
+
+    // Fills the type box with field 0 of the entries, item 0 selected.
+    void fillTypes(const QStringList &entries);
+    // The EET hand-off of the working table and the re-send of pending sales.
+    entry::HandoffResult odesli_na_eet(bool selectionHasRows = true);
+    void odesli_neodeslane_na_eet();
+
+    // Controls, by the names the handlers use.
+    QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9,
+        *suiDBEdit8, *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
+    QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
+    QDateEdit *DateEdit1;
+    QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
+    QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
+    QWidget *suiPanel1;         // the collapsible panel "Doklad"
+    QToolButton *panelToggle;   // its header
+    QGroupBox *changesGroup;    // "Změny standardních hodnot"
+
+    // Handlers.
+    void FormShow();
+    void FormClose();
+    void suiDBComboBox2Change();
+    void suiDBComboBox2Exit();
+    void suiDBComboBox1Enter();
+    void suiDBComboBox1Change();
+    void suiDBComboBox1Exit();
+    void DateEdit1Exit();
+    void suinumberedit1Enter();
+    void suiDBEdit3Exit();
+    void suiDBEdit4Exit();
+    void suiDBEdit15Exit();
+    void suiDBEdit5Exit();
+    void suiButton5Click();
+    void suiButton6Click();
+    void suiButton7Click();
+    void suiButton2Click();
+    void suiPanel1Push();
+    void suiPanel1Pop();
+    void suiButton1Click();  // "Zapsat"
+    void suiButton4Click();  // "Přenést"
+    void suiButton3Click();  // "Storno"
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void loadLine();              // prac: the current line of W into the controls
+    entry::LineValues gatherLine() const;
+    const QStringList &typeList() const;
+    entry::TypeEntry selectedType() const;
+    void applyType();
+    void setDropDownRows();
+    void setAmounts(const entry::Amounts &a);
+    entry::Amounts amounts() const;
+    void refreshLabel();
+    void setDicGroupVisible(bool visible);
+    void updateSearchButton();
+    void saveRateText();
+    entry::HandoffSetup handoffSetup();
+
+    entry::EntryContext &ctx;
+    std::unique_ptr<entry::Dialogs> ownDialogs;
+    entry::Dialogs *oznam;
+    entry::LineValues line;
+    entry::RateLists rates;
+    QString pamatujDic, pamatujVs;  // the tax ID and variable symbol of the line saved last
+    bool loading = false;
+    bool working = false;           // "Zapsat" or "Přenést" running
+};
