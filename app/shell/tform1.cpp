@@ -759,8 +759,10 @@ void TForm1::FormShow()
     // 7
     StartDialogSem1->closeSplash();
     starting_ = false;
-    raise();
-    activateWindow();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
     ExRxDBGrid3->setFocus();
     suiImagePanel4Resize();
     // 8

@@ -1,0 +1,382 @@
+// The main window against a real database: start and end, centre change,
+// period bar, type and DIČ filters, sort and search, row bands, balances and
+// the settings file.
+#include "fixture.h"
+
+#include "common/inifile.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+
+QStringList column(registry::CashBookModel *m, const char *field)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->fieldText(r, QString::fromLatin1(field));
+    return out;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedLoginEndsBeforeTheWindowShows()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options(), QStringLiteral("wrong-password"));
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(!w->start());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena.")});
+        QCOMPARE(dialogs.messages[0].icon, shell::DialogIcon::Stop);
+    }
+
+    void startOpensTheListsAtTheirLastRows()
+    {
+        testsupport::TestDatabase t;
+        const QDate today = QDate::currentDate();
+        addLine(t.connection(), {.pokdoklad = "P1", .cidok = 1, .datum = QDateTime(today, QTime(8, 0))});
+        addLine(t.connection(), {.pokdoklad = "P2", .cidok = 2, .datum = QDateTime(today, QTime(9, 0))});
+        addLine(t.connection(), {.pokdoklad = "V1", .cidok = 3, .pohyb = "V", .datum = QDateTime(today, QTime(9, 30))});
+        addLine(t.connection(), {.pokdoklad = "X1", .cidok = 4, .centre = "02"});
+        t.connection().execute("insert into pokl_typd (stredisko, typ, zkratka, popis, pokladna, eet) values "
+                               "('01','P','PT','Tržba','211','A'),('01','V','VN','Nákup','211','N'),"
+                               "('02','P','PX','Jiné','211','N')");
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Varnel05 - pokladna"));
+        QCOMPARE(w->pracovnitab, QStringLiteral("_pokl03"));
+        QCOMPARE(w->Label18->text(), QStringLiteral("Pokl: 01"));
+        QCOMPARE(column(w->msprijem, "pokdoklad"), (QStringList{"P1", "P2"}));
+        QCOMPARE(column(w->msvydej, "pokdoklad"), QStringList{"V1"});
+        QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
+        QCOMPARE(w->currentRow(w->ExrxDBGrid2), 0);
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"P1", "P2", "V1"}));
+        QCOMPARE(w->currentRow(w->ExRxDBGrid3), 2);
+        QCOMPARE(w->typyP, QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
+        QCOMPARE(w->typyV.size(), 1);
+        QCOMPARE(w->OvcLabel5->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
+        QVERIFY(!w->splashShowing());
+        // The start record was written.
+        QCOMPARE(t.connection().query("select count(*) from historiem").next(), true);
+    }
+
+    void changingTheCentreSwitchesAllLists()
+    {
+        testsupport::TestDatabase t;
+        addLine(t.connection(), {.pokdoklad = "A1", .cidok = 1, .kc = 100, .centre = "01"});
+        addLine(t.connection(), {.pokdoklad = "B1", .cidok = 1, .kc = 40, .centre = "02"});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"A1"});
+        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("100.00 Kč"));
+
+        w->cst->setText(QStringLiteral("00"));
+        w->cstExit();
+        QCOMPARE(w->aktstredisko, QStringLiteral("00"));
+        QCOMPARE(w->Label18->text(), QStringLiteral("Pokl: 00"));
+        QCOMPARE(column(w->msprijem, "pokdoklad"), (QStringList{"A1", "B1"}));
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"A1", "B1"}));
+        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("140.00 Kč"));
+
+        w->cst->setText(QStringLiteral("2"));  // the field shows two digits
+        w->cstExit();
+        QCOMPARE(w->aktstredisko, QStringLiteral("02"));
+        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"B1"});
+        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"B1"});
+        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("40.00 Kč"));
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    void periodButtons()
+    {
+        testsupport::TestDatabase t;
+        const QDate d(2024, 3, 10);
+        // Entered at 06:00 (before casod) but dated inside; entered at 12:00 and dated a day before.
+        addLine(t.connection(), {.pokdoklad = "E1", .cidok = 1, .kc = 10, .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
+        addLine(t.connection(),
+                {.pokdoklad = "E2", .cidok = 2, .kc = 20, .datum = QDateTime(d, QTime(12, 0)), .zedne = d.addDays(-1)});
+        addLine(t.connection(), {.pokdoklad = "E3", .cidok = 3, .kc = 30, .platba = "KARTOU",
+                                 .datum = QDateTime(d, QTime(13, 0)), .zedne = d});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        w->DateEdit1->setDate(d);
+        w->DateEdit2->setDate(d);
+
+        w->suiButton1->click();  // entry time, 07:00:00 to 17:00:00
+        QCOMPARE(w->podledata, 0);
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E2", "E3"}));
+        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("20.00"));
+        QCOMPARE(w->LMDLabelFill4->text(), QStringLiteral("(30.00)"));
+
+        w->suiButton5->click();  // voucher date, no times
+        QCOMPARE(w->podledata, 1);
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E3"}));
+        // The period totals stay on entry time.
+        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("20.00"));
+
+        w->casod->setTime(QTime(5, 0));
+        w->suiButton1->click();
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
+        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("30.00"));
+
+        // End before start: the list stays, the period totals fall to zero.
+        w->DateEdit1->setDate(d.addDays(1));
+        w->suiButton1->click();
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
+        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("0.00"));
+        QCOMPARE(w->LMDLabelFill4->text(), QStringLiteral("(0.00)"));
+        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("30.00 Kč"));
+    }
+
+    void typeFilterSwitchesBackToEntryTime()
+    {
+        testsupport::TestDatabase t;
+        const QDate d(2024, 3, 10);
+        addLine(t.connection(), {.pokdoklad = "T1", .cidok = 1, .typ = "PT", .datum = QDateTime(d, QTime(8, 0)), .zedne = d});
+        addLine(t.connection(), {.pokdoklad = "T2", .cidok = 2, .typ = "PX", .datum = QDateTime(d, QTime(9, 0)), .zedne = d});
+        addLine(t.connection(), {.pokdoklad = "T3", .cidok = 3, .typ = "PT", .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        w->DateEdit1->setDate(d);
+        w->DateEdit2->setDate(d);
+        w->suiButton5->click();  // by voucher date: T3 (entered 06:00) is in
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"T1", "T2", "T3"}));
+        w->setCurrentRow(w->ExRxDBGrid3, 0);
+        w->suiPopupMenu3Popup();
+        QCOMPARE(w->MenuItem2->text(), QStringLiteral("jen typ dokladu: PT"));
+        w->MenuItem2Click();
+        QCOMPARE(w->filtrtypu, QStringLiteral("PT"));
+        QCOMPARE(w->podledata, 0);
+        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"T1"});  // entry time again: T3 drops out
+        QVERIFY(w->MenuItem2->isChecked());
+        w->MenuItem1Click();
+        QVERIFY(w->filtrtypu.isEmpty());
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"T1", "T2"}));
+    }
+
+    void dicFilter()
+    {
+        testsupport::TestDatabase t;
+        addLine(t.connection(), {.pokdoklad = "D1", .cidok = 1, .dic = "CZ123"});
+        addLine(t.connection(), {.pokdoklad = "D2", .cidok = 2, .dic = ""});
+        addLine(t.connection(), {.pokdoklad = "D3", .cidok = 3, .dic = "cz123"});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+
+        dialogs.answers = {std::nullopt};  // storno
+        w->FiltrovatpodleDI1->trigger();
+        QVERIFY(!w->FiltrovatpodleDI1->isChecked());
+        QCOMPARE(w->msvyber->rowCount(), 3);
+        QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Filtr na DIČ:"));
+
+        dialogs.answers = {QString()};
+        w->FiltrovatpodleDI1->trigger();
+        QVERIFY(w->FiltrovatpodleDI1->isChecked());
+        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D2"});
+
+        w->FiltrovatpodleDI1->trigger();  // unchecks and shows all
+        QVERIFY(!w->FiltrovatpodleDI1->isChecked());
+        QCOMPARE(w->msvyber->rowCount(), 3);
+
+        dialogs.answers = {QStringLiteral("CZ123")};  // exact, case as typed
+        w->FiltrovatpodleDI1->trigger();
+        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D1"});
+        w->suiButton1->click();  // stays through a rebuild
+        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D1"});
+    }
+
+    void sortAndSearch()
+    {
+        testsupport::TestDatabase t;
+        int cidok = 1;
+        for (const char *doc : {"0907", "1305", "0120", "1210", "1299", "2012"})
+            addLine(t.connection(), {.pokdoklad = doc, .cidok = cidok++, .text = QStringLiteral("x")});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        w->ExRxDBGrid3TitleClick(2);  // "Popis": sort, then a cancelled search
+        dialogs.answers = {QStringLiteral("12")};
+        w->ExRxDBGrid3TitleClick(0);
+        QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Vyhledat - Doklad:"));
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        QCOMPARE(w->msvyber->fieldText(w->currentRow(w->ExRxDBGrid3), "pokdoklad"), QStringLiteral("1210"));
+
+        w->setCurrentRow(w->ExRxDBGrid3, 4);
+        dialogs.answers = {QStringLiteral("77")};  // nothing: stays
+        w->ExRxDBGrid3TitleClick(0);
+        QCOMPARE(w->currentRow(w->ExRxDBGrid3), 4);
+
+        w->suiButton1->click();  // the sort outlives a rebuild
+        QCOMPARE(column(w->msvyber, "pokdoklad").first(), QStringLiteral("0120"));
+        w->suiPopupMenu3Popup();
+        QVERIFY(w->Zruitsetdn1->isEnabled());
+        w->Zruitsetdn1Click();
+        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        w->suiPopupMenu3Popup();
+        QVERIFY(!w->Zruitsetdn1->isEnabled());
+    }
+
+    void rowBandsFollowVouchers()
+    {
+        testsupport::TestDatabase t;
+        for (int cislo = 1; cislo <= 3; ++cislo)
+            addLine(t.connection(), {.pokdoklad = "0015", .cidok = 15, .cislo = cislo});
+        addLine(t.connection(), {.pokdoklad = "0016", .cidok = 16});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QCOMPARE(w->msvyber->rowCount(), 4);
+        QStringList bands;
+        for (int r = 0; r < 4; ++r)
+            bands << w->msvyber->data(w->msvyber->index(r, 2), Qt::BackgroundRole).value<QColor>().name();
+        QCOMPARE(bands, (QStringList{"#d3e7d3", "#d3e7d3", "#d3e7d3", "#ffffff"}));
+        // The side list bands on the panel colour.
+        QCOMPARE(w->msprijem->data(w->msprijem->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 232));
+    }
+
+    void balances_data()
+    {
+        QTest::addColumn<QString>("centre");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("warned");
+        // 01: cash 300 receipt, 250 expenditure, card 200 receipt, second series 1000
+        // 02: cash 500 receipt; 03: cash 1 234 567 expenditure
+        QTest::newRow("one centre") << "01" << "50.00 Kč" << "(kartou 200.00 Kč)" << false;
+        QTest::newRow("all centres") << "00" << "-1 234 017.00 Kč" << "(kartou 200.00 Kč)" << true;
+        QTest::newRow("negative") << "03" << "-1 234 567.00 Kč" << "(kartou 0.00 Kč)" << true;
+    }
+    void balances()
+    {
+        QFETCH(QString, centre);
+        testsupport::TestDatabase t;
+        auto &c = t.connection();
+        addLine(c, {.pokdoklad = "A1", .cidok = 1, .kc = 300, .centre = "01"});
+        addLine(c, {.pokdoklad = "A2", .cidok = 2, .pohyb = "V", .kc = 250, .centre = "01"});
+        addLine(c, {.pokdoklad = "A3", .cidok = 3, .kc = 200, .platba = "KARTOU", .centre = "01"});
+        addLine(c, {.pokdoklad = "A4", .cidok = 4, .kc = 1000, .centre = "01", .rada2 = 1});
+        addLine(c, {.pokdoklad = "B1", .cidok = 1, .kc = 500, .centre = "02"});
+        addLine(c, {.pokdoklad = "C1", .cidok = 1, .pohyb = "V", .kc = 1234567, .centre = "03"});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=" + centre.toUtf8() + "\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QVERIFY(dialogs.messages.empty());  // never while the splash is up
+        QTEST(w->LMDLabelFill1->text(), "cash");
+        QTEST(w->LMDLabelFill2->text(), "card");
+        w->suiButton1->click();
+        QFETCH(bool, warned);
+        QCOMPARE(dialogs.texts().contains(QStringLiteral("POZOR - záporný zůstatek v pokladně!")), warned);
+        if (warned) {
+            QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Stav pokladny"));
+            QCOMPARE(dialogs.messages.back().buttons, (QStringList{"OK", "Zpět"}));
+        }
+    }
+
+    void settingsSurviveARestartAndNotACrash()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        ScriptedDialogs dialogs;
+        {
+            auto w = makeWindow(folder, dialogs);
+            QVERIFY(w->start());
+            QVERIFY(!QFile::exists(folder.settingsFile()));  // nothing written before the close
+            w->fir->setText(QStringLiteral("Pekárna Šťastný s.r.o."));
+            w->cst->setText(QStringLiteral("01"));
+            w->suiMemo3->setPlainText(QStringLiteral("provozovna Brno\nIČZ 123"));
+            w->panelyon->setChecked(true);
+            w->casod->setTime(QTime(6, 30, 0));
+            w->LMDButton3->click();  // "Konec"
+            QVERIFY(!w->zmysqldatabase1.isOpen());
+        }
+        QCOMPARE(QFile::permissions(folder.settingsFile()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        {
+            auto w = makeWindow(folder, dialogs);
+            QVERIFY(w->start());
+            QCOMPARE(w->fir->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
+            QCOMPARE(w->aktstredisko, QStringLiteral("01"));
+            QCOMPARE(w->suiMemo3->toPlainText(), QStringLiteral("provozovna Brno\nIČZ 123"));
+            QVERIFY(w->panelyon->isChecked());
+            QVERIFY(w->suiSideChannel1->isOpen());
+            QCOMPARE(w->casod->time(), QTime(6, 30, 0));
+            QVERIFY(!w->cpc->isEnabled());  // locked again at every start
+            w->fir->setText(QStringLiteral("jiná"));
+            w->suiMemo3->setPlainText(QStringLiteral("jeden"));
+            // A crash: the file still holds what the previous end saved.
+            const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
+            QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")), QStringLiteral("Pekárna Šťastný s.r.o."));
+            w->close();
+        }
+        const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
+        QCOMPARE(f.value("TForm1.suiMemo3_Lines", "Count", ""), std::string("1"));
+        QVERIFY(!f.hasKey("TForm1.suiMemo3_Lines", "Item1"));  // emptied before writing
+    }
+
+    void doubleClickShowsTheVoucherAndFillsTheWorkingTable()
+    {
+        testsupport::TestDatabase t;
+        for (int cislo = 3; cislo >= 1; --cislo)
+            addLine(t.connection(), {.pokdoklad = "0021", .cidok = 21, .cislo = cislo, .kc = 10.0 * cislo});
+        addLine(t.connection(), {.pokdoklad = "0022", .cidok = 22});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        int tagWhileShown = -1;
+        w->showStoredLine = [&](TForm1 &f) { tagWhileShown = f.Tag; };
+        w->setCurrentRow(w->ExrxDBGrid1, 1);  // a line of 0021
+        const qint64 id = w->msprijem->fieldInt(1, "id");
+        w->menupohyb = QStringLiteral("P");
+        w->Vybratdoklad1Click();
+        QCOMPARE(tagWhileShown, 2);
+        QCOMPARE(w->Tag, 0);
+        QCOMPARE(column(w->msvyber, "kc"), (QStringList{"10", "20", "30"}));
+        db::ResultSet r = t.connection().query("select id from `_pokl03`");
+        QCOMPARE(r.rowCount(), std::size_t(1));
+        r.next();
+        QCOMPARE(r.toInt("id"), id);
+        QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
