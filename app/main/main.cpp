@@ -1,4 +1,5 @@
 // tilo05: the cash register.
+#include "entry/wiring.h"
 #include "shell/singleinstance.h"
 #include "shell/tform1.h"
 #include "windows.h"
@@ -32,7 +33,7 @@ int main(int argc, char *argv[])
     if (!Form1->FormCreate())
         return 1;
     TQRLabelsForm QRLabelsForm(Form1.get());
-    Tdetail detail(Form1.get());
+    entry::attachEntryWindow(*Form1);
     TQuickReport4 QuickReport4(Form1.get());
     Tdefinice definice(Form1.get());
     Ttpoklkniha tpoklkniha(Form1.get());

@@ -14,7 +14,6 @@
     };
 
 POKLADNA_FRAME(TQRLabelsForm, "Pokladní doklad")
-POKLADNA_FRAME(Tdetail, "Pokladní doklad")
 POKLADNA_FRAME(TQuickReport4, "Seznam dokladů")
 POKLADNA_FRAME(Tdefinice, "Definice typů dokladů")
 POKLADNA_FRAME(Ttpoklkniha, "Pokladní kniha")

@@ -1,0 +1,137 @@
+#include "wiring.h"
+
+#include "register/balance.h"
+#include "shell/pracuji.h"
+#include "shell/tform1.h"
+#include "tdetail.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace entry {
+
+namespace {
+
+class PracujiBusy : public Busy {
+public:
+    explicit PracujiBusy(QWidget *parent) : window_(new Tpracuji(parent)) {}
+    ~PracujiBusy() override { delete window_; }
+    void setText(const QString &text) override { window_->Label1->setText(text); }
+    void show() override { window_->show(); }
+    void close() override { window_->close(); }
+
+private:
+    Tpracuji *window_;
+};
+
+// The main window's message box answers through its own seam.
+class ShellDialogs : public Dialogs {
+public:
+    explicit ShellDialogs(TForm1 &form) : form_(form) {}
+    bool show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text) override
+    {
+        shell::MessageRequest r;
+        r.caption = caption;
+        r.icon = icon == DialogIcon::Stop          ? shell::DialogIcon::Stop
+                 : icon == DialogIcon::Warning     ? shell::DialogIcon::Warning
+                 : icon == DialogIcon::Question    ? shell::DialogIcon::Question
+                                                   : shell::DialogIcon::Information;
+        if (buttons == DialogButtons::OkStorno)
+            r.buttons = {QStringLiteral("OK"), QStringLiteral("storno")};
+        r.text = text;
+        return form_.dialogs().message(r) == 1;
+    }
+
+private:
+    TForm1 &form_;
+};
+
+struct Attached {
+    EntryContext context;
+    Tdetail *window = nullptr;
+    std::unique_ptr<ShellDialogs> dialogs;
+};
+
+// What the entry window needs of the main window, read fresh each time.
+void refreshContext(TForm1 &form, Attached &a)
+{
+    EntryContext &c = a.context;
+    c.connection = &form.zmysqldatabase1;
+    c.pracovnitab = form.pracovnitab;
+    c.typyP = form.typyP;
+    c.typyV = form.typyV;
+    c.vys = form.vys->text();
+    c.idnt = QString::number(form.idnt->value());
+    c.cst = form.cst->text();
+    c.aktstredisko = form.aktstredisko;
+    c.aktivniEet = form.suiCheckBox2->isChecked();
+    c.viewMode = form.Tag == 2;
+    c.programDir = form.programDir();
+    c.settingsFile = form.settingsFile();
+    c.makeBusy = [&form] { return std::make_unique<PracujiBusy>(&form); };
+}
+
+}  // namespace
+
+void attachEntryWindow(TForm1 &form)
+{
+    auto a = std::make_shared<Attached>();
+    a->window = new Tdetail(a->context, &form);
+    a->dialogs = std::make_unique<ShellDialogs>(form);
+    a->window->setDialogs(a->dialogs.get());
+
+    form.newVoucher = [a](TForm1 &f) {
+        if (const auto refusal = newVoucherRefusal(f.aktstredisko, f.filtrtypu)) {
+            f.dialogs().message({QStringLiteral("Zápis dokladu"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
+                                 *refusal});
+            return;
+        }
+        refreshContext(f, *a);
+        try {
+            const double balance = registry::voucherStartBalance(f.zmysqldatabase1, f.aktstredisko);
+            prepareWorkingTable(f.zmysqldatabase1, f.pracovnitab, a->context.cst, QDate::currentDate());
+            f.aktradek = 1;
+            a->context.aktradek = 1;
+            a->window->Tag = 1;
+            // The new line has no movement yet, so the expenditure types are offered.
+            if (a->context.typyV.isEmpty()) {
+                f.dialogs().message({QStringLiteral("Zápis dokladu"), shell::DialogIcon::Stop,
+                                     {QStringLiteral("OK")}, QStringLiteral("Nejsou definovány typy dokladů!")});
+                return;
+            }
+            a->window->fillTypes(a->context.typyV);
+            a->window->stavkasy = balance;
+            a->window->exec();
+            a->window->Tag = 0;
+            f.aktradek = a->context.aktradek;
+        } catch (const std::exception &e) {
+            a->window->Tag = 0;
+            f.dialogs().message({QStringLiteral("Chyba"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
+                                 QString::fromStdString(e.what())});
+        }
+        // Whatever the window did, the lists and balances follow.
+        const int byVoucherDate = f.podledata;
+        f.cstExit();
+        if (byVoucherDate == 1)
+            f.DateEdit1Exit(1);
+        f.moveToLast(f.ExrxDBGrid1);
+        f.moveToLast(f.ExrxDBGrid2);
+        f.moveToLast(f.ExRxDBGrid3);
+        f.ExRxDBGrid3->setFocus();
+    };
+
+    form.showStoredLine = [a](TForm1 &f) {
+        refreshContext(f, *a);
+        a->window->exec();
+    };
+
+    form.sendPendingEet = [a](TForm1 &f) {
+        refreshContext(f, *a);
+        a->window->odesli_neodeslane_na_eet();
+    };
+}
+
+}  // namespace entry
