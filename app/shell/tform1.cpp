@@ -143,15 +143,21 @@ QTableView *TForm1::makeGrid(registry::CashBookModel *model, const QString &hint
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setToolTip(hint);
     grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(18);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setStretchLastSection(!selection);
     grid->setWordWrap(false);
+    // Small grid type: the column widths are fixed and a voucher number has ten digits.
+    QFont small = grid->font();
+    small.setPixelSize(10);
+    small.setStretch(QFont::SemiCondensed);
+    grid->setFont(small);
+    grid->horizontalHeader()->setFont(small);
+    grid->verticalHeader()->setDefaultSectionSize(16);
     grid->setAlternatingRowColors(false);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: #d0d8d0; selection-background-color: %1; "
-                                       "selection-color: %2; }")
+                                       "selection-color: %2; } QTableView::item { padding: 0px 1px; }")
                             .arg(rgb(kFixedCell), selection ? QStringLiteral("yellow") : QStringLiteral("white")));
     for (int c = 0; c < static_cast<int>(model->columns().size()); ++c)
         if (model->columns()[static_cast<std::size_t>(c)].width > 0)
