@@ -237,9 +237,6 @@ QWidget *TForm1::buildCentrePanel()
     suiImagePanel4->setStyleSheet(QStringLiteral("#suiImagePanel4 { background: qlineargradient(x1:0, y1:0, x2:0, "
                                                  "y2:1, stop:0 #f4f8fb, stop:1 #d9e4ec); }"));
     suiImagePanel4->setAttribute(Qt::WA_StyledBackground);
-    auto *bar = new QHBoxLayout(suiImagePanel4);
-    bar->setContentsMargins(4, 2, 4, 2);
-    bar->setSpacing(4);
     DateEdit1 = new QDateEdit(suiImagePanel4);
     DateEdit2 = new QDateEdit(suiImagePanel4);
     casod = new QTimeEdit(QTime(7, 0, 0), suiImagePanel4);
@@ -270,19 +267,8 @@ QWidget *TForm1::buildCentrePanel()
     }
     connect(suiButton1, &QPushButton::clicked, this, [this] { DateEdit1Exit(0); });
     connect(suiButton5, &QPushButton::clicked, this, [this] { DateEdit1Exit(1); });
-    bar->addWidget(DateEdit1);
-    bar->addWidget(casod);
-    bar->addSpacing(6);
-    bar->addWidget(DateEdit2);
-    bar->addWidget(casdo);
-    bar->addSpacing(6);
-    bar->addWidget(suiButton1);
-    bar->addWidget(suiButton5);
-    bar->addStretch(1);
     Label18 = new QLabel(suiImagePanel4);
     Label18->setStyleSheet(QStringLiteral("color: #1f3f5f; font-weight: bold;"));
-    bar->addWidget(Label18);
-    bar->addSpacing(196);  // room for the period totals placed by suiImagePanel4Resize
     LMDLabelFill3 = new QLabel(QStringLiteral("0.00"), suiImagePanel4);
     LMDLabelFill3->setStyleSheet(QStringLiteral("font-weight: bold;"));
     LMDLabelFill4 = new QLabel(QStringLiteral("(0.00)"), suiImagePanel4);
@@ -1128,8 +1114,31 @@ void TForm1::suiImagePanel4Resize()
 {
     suiImagePanel4->update();
     const int w = LMDPanelFill3->width();
-    LMDLabelFill3->setGeometry(w - 188, 1, LMDLabelFill3->width(), 15);
-    LMDLabelFill4->setGeometry(w - 178, 16, LMDLabelFill4->width(), 15);
+    // One row of 32 px; when the centre is too narrow for the range and the
+    // totals side by side, the buttons and the centre go to a second row.
+    int x = 4;
+    const auto place = [&](QWidget *c, int y, int gap) {
+        c->move(x, y + (30 - c->height()) / 2);
+        x += c->width() + gap;
+    };
+    Label18->adjustSize();
+    const int rangeWidth = 4 + DateEdit1->width() + casod->width() + DateEdit2->width() + casdo->width() + 20;
+    const int wide = rangeWidth + suiButton1->width() + suiButton5->width() + 16 + Label18->width();
+    const bool oneRow = wide <= w - 196;
+    place(DateEdit1, 1, 4);
+    place(casod, 1, 10);
+    place(DateEdit2, 1, 4);
+    place(casdo, 1, 10);
+    if (!oneRow)
+        x = 4;
+    const int y = oneRow ? 1 : 33;
+    place(suiButton1, y, 4);
+    place(suiButton5, y, 8);
+    Label18->move(std::max(x, w - 196 - Label18->width()), y + (30 - Label18->height()) / 2);
+    suiImagePanel4->setFixedHeight(oneRow ? 32 : 64);
+    const int top = oneRow ? 0 : 32;
+    LMDLabelFill3->setGeometry(w - 188, top + 1, LMDLabelFill3->width(), 15);
+    LMDLabelFill4->setGeometry(w - 178, top + 16, LMDLabelFill4->width(), 15);
 }
 
 void TForm1::ExRxDBGrid3DblClick(QTableView *sender)
