@@ -7,22 +7,15 @@
 // filled by pokladna-gen when it holds fewer than N lines (default 1000000).
 // The server comes from POKLADNA_TEST_DB_* (see scripts/db).
 
+#include "bench/common/benchdb.h"
 #include "entry/numbering.h"
 #include "register/balance.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -31,66 +24,6 @@ const QDateTime kDayFrom(QDate(2025, 6, 16), QTime(0, 0, 0));
 const QDateTime kDayTo(QDate(2025, 6, 16), QTime(23, 59, 59));
 constexpr int kYear = 2025;
 const char *kFullScan = "select sum(kc) from pokladna ignore index (ix_pokladna_saldo, ix_pokladna_obdobi, ix_pokladna_stav)";
-
-db::ConnectOptions serverOptions(const std::string &database)
-{
-    auto env = [](const char *n, const char *d) {
-        const char *v = std::getenv(n);
-        return std::string(v && *v ? v : d);
-    };
-    db::ConnectOptions o;
-    o.host = env("POKLADNA_TEST_DB_HOST", "127.0.0.1");
-    o.port = static_cast<unsigned>(std::stoul(env("POKLADNA_TEST_DB_PORT", "3306")));
-    o.user = env("POKLADNA_TEST_DB_USER", "root");
-    o.password = env("POKLADNA_TEST_DB_PASSWORD", "");
-    o.database = database;
-    o.compress = false;
-    return o;
-}
-
-std::string ownFolder()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
-
-void prepare(const std::string &database, long long lines)
-{
-    db::Connection admin;
-    admin.connect(serverOptions(""));
-    admin.execute("create database if not exists " + db::quoteIdentifier(database) +
-                  " character set cp1250 collate cp1250_general_ci");
-    db::Connection c;
-    c.connect(serverOptions(database));
-    bool ready = false;
-    try {
-        db::ResultSet r = c.query("select count(*) from pokladna");
-        ready = r.next() && r.toInt(0, 0) >= lines;
-    } catch (const db::Error &) {
-    }
-    if (ready)
-        return;
-    std::cerr << "balance-bench: filling " << database << " with " << lines << " lines\n";
-    std::ifstream schema(std::string(POKLADNA_SOURCE_DIR) + "/db/schema.sql");
-    std::stringstream text;
-    text << schema.rdbuf();
-    c.executeScript("drop table if exists pokladna, pokl_typd, pokl_eet, historiem, eet");
-    c.executeScript(text.str());
-
-    const std::string gen = ownFolder() + "/pokladna-gen";
-    const std::string count = std::to_string(lines);
-    const char *argv[] = {gen.c_str(), "--database", database.c_str(), "--lines", count.c_str(), "--centres", "10",
-                          nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, gen.c_str(), nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
-        throw std::runtime_error("cannot start " + gen);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("pokladna-gen failed");
-}
 
 // Keeps the median of every benchmark for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -109,24 +42,16 @@ public:
 
 int main(int argc, char **argv)
 {
-    std::string database = "bench_pokladna";
-    long long lines = 1000000;
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--database" && i + 1 < argc)
-            database = argv[++i];
-        else if (a == "--lines" && i + 1 < argc)
-            lines = std::stoll(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    benchdb::Options options = benchdb::parseArguments(argc, argv);
+    const std::string &database = options.database;
+    const long long lines = options.lines;
+    std::vector<char *> &rest = options.rest;
     int restCount = static_cast<int>(rest.size());
 
     db::Connection c;
     try {
-        prepare(database, lines);
-        c.connect(serverOptions(database));
+        benchdb::prepare(options, "balance-bench");
+        c.connect(benchdb::serverOptions(database));
         c.execute("set sql_mode=\"\"");
         c.execute("analyze table pokladna");
     } catch (const std::exception &e) {
