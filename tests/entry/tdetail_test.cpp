@@ -3,8 +3,7 @@
 
 #include "entry/tdetail.h"
 #include "entrydb.h"
-#include "regpost/harness.h"
-#include "support/eetsim.h"
+#include "entrywindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,19 +66,21 @@ protected:
         return w;
     }
 
-    // Types a receipt line: movement P, type index, text and base.
-    void typeReceipt(Tdetail &w, int type, const QString &base, const QString &text = "Tržba")
+    // regpost beside the program, its regpost.ini and pokl_eet pointing at url;
+    // the hand-off runs with EET on.
+    void installSender(const std::string &url, const std::string &caFile = {})
     {
-        w.suiDBComboBox2->setCurrentIndex(0);
-        w.suiDBComboBox1->setCurrentIndex(type);
-        w.suiDBEdit9->setText(text);
-        w.suiDBEdit3->setText(base);
-        w.suiDBEdit3Exit();
+        sender = std::make_unique<regpost_test::RegpostFolder>();
+        writeSenderIni(sender->ini(), database.options(), caFile);
+        insertPoklEet(c(), url);
+        ctx.programDir = QString::fromStdString(sender->binary().parent_path().string());
+        ctx.aktivniEet = true;
     }
 
     QTemporaryDir dir;
     EntryContext ctx;
     ScriptedDialogs dialogs;
+    std::unique_ptr<regpost_test::RegpostFolder> sender;
 };
 
 TEST_F(EntryWindow, ThirdLineCommitsWithoutPrenest)
@@ -233,33 +234,11 @@ TEST_F(EntryWindow, RateTextIsKeptBetweenRuns)
 
 TEST_F(EntryWindow, EetReceiptIsRegisteredOnZapsat)
 {
-    regpost_test::RegpostFolder folder;
     eetsim_test::EetSim sim;
-    const auto o = database.options();
-    folder.writeIni(regpost_test::iniText(
-        {{"MySql", {{"IP", o.host}, {"Port", std::to_string(o.port)}, {"User", o.user},
-                    {"Password", o.password}, {"Database", o.database}}},
-         {"EET", {{"CaSoubor", sim.caFile()}}}}));
-    c().execute("insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
-                "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
-                {db::text(sim.url()), db::text(eetsim_test::playgroundCertificate())});
-    ctx.programDir = QString::fromStdString(folder.binary().parent_path().string());
-    ctx.aktivniEet = true;
+    installSender(sim.url(), sim.caFile());
 
     auto w = newVoucher();
-    w->suiDBComboBox2->setCurrentIndex(0);
-    w->suiDBComboBox1->setCurrentIndex(1);
-    w->suinumberedit1->setEditText("21");  // a locked rate is typed over by the panel
-    w->suiDBEdit9->setText("Tržba");
-    w->suiDBEdit15->setText("121");
-    w->suiDBEdit15Exit();
-    w->suiDBEdit3->setText("100");
-    w->suiDBEdit4->setText("21");
-    w->suiDBEdit4Exit();
-    // Rate 21 through "DPH v záznamu" of the folded panel.
-    w->panelToggle->toggle();
-    w->suiComboBox1->setEditText("21");
-    w->panelToggle->toggle();
+    typeEetReceipt(*w);
     EXPECT_EQ(w->suinumberedit1->currentText(), "21");
     w->suiButton1->click();
     EXPECT_FALSE(w->isVisible()) << "an EET line commits at once";
@@ -281,6 +260,41 @@ TEST_F(EntryWindow, EetReceiptIsRegisteredOnZapsat)
     EXPECT_EQ(p.text("provoz"), "11");
     EXPECT_EQ(p.text("kasa"), "K1");
     EXPECT_EQ(p.text("eet"), "A");
+}
+
+// An EET receipt that EET does not register is stored all the same, with
+// no FIK; only a sale that reached the sender waits for the re-send.
+TEST_F(EntryWindow, UnregisteredEetReceiptIsStoredWithoutFik)
+{
+    struct Case {
+        const char *name;
+        bool identification;   // a pokl_eet row for the centre
+        QStringList messages;  // after the two questions
+        int pending;           // sales of eet without a FIK
+    };
+    const Case cases[] = {
+        {"service down", true, {}, 1},
+        {"no pokl_eet row", false, {kNoEetIdentification}, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute("delete from pokladna");
+        c().execute("delete from eet");
+        c().execute("delete from pokl_eet");
+        installSender(deadServiceUrl());
+        if (!k.identification)
+            c().execute("delete from pokl_eet");
+        dialogs.shown.clear();
+
+        auto w = newVoucher();
+        typeEetReceipt(*w);
+        w->suiButton1->click();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), 1);
+        EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion, kCommitQuestion}) + k.messages);
+        EXPECT_EQ(count("select count(*) from pokladna where eet = 'A' and kc = 121 and (fik is null or fik = '')"), 1);
+        EXPECT_EQ(count("select count(*) from eet where fik is null"), k.pending);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The entry window typed into as a cashier does, and a program folder's
+// sender: regpost, its regpost.ini and the pokl_eet row of centre 01.
+
+#include "entry/tdetail.h"
+#include "regpost/harness.h"
+#include "support/eetsim.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace entry_test {
+
+// A receipt line: movement P, type index, text and base.
+inline void typeReceipt(Tdetail &w, int type, const QString &base, const QString &text = "Tržba")
+{
+    w.suiDBComboBox2->setCurrentIndex(0);
+    w.suiDBComboBox1->setCurrentIndex(type);
+    w.suiDBEdit9->setText(text);
+    w.suiDBEdit3->setText(base);
+    w.suiDBEdit3Exit();
+}
+
+// A receipt of 121 at 21 % (base 100, VAT 21) of the EET type at index 1.
+inline void typeEetReceipt(Tdetail &w)
+{
+    w.suiDBComboBox2->setCurrentIndex(0);
+    w.suiDBComboBox1->setCurrentIndex(1);
+    w.suinumberedit1->setEditText("21");  // a locked rate is typed over by the panel
+    w.suiDBEdit9->setText("Tržba");
+    w.suiDBEdit15->setText("121");
+    w.suiDBEdit15Exit();
+    w.suiDBEdit3->setText("100");
+    w.suiDBEdit4->setText("21");
+    w.suiDBEdit4Exit();
+    // Rate 21 through "DPH v záznamu" of the folded panel.
+    w.panelToggle->toggle();
+    w.suiComboBox1->setEditText("21");
+    w.panelToggle->toggle();
+}
+
+// An EET service address where nothing listens.
+inline std::string deadServiceUrl()
+{
+    return "https://127.0.0.1:" + std::to_string(eetsim_test::unusedPort()) + "/eet/services/EETServiceSOAP/v3";
+}
+
+// regpost.ini as installed beside regpost (database keys, the CA of the
+// service), mode 0600.
+inline void writeSenderIni(const std::filesystem::path &ini, const db::ConnectOptions &o, const std::string &caFile,
+                           const std::string &url = "stale")
+{
+    const std::string text = regpost_test::iniText(
+        {{"MySql", {{"IP", o.host}, {"Port", std::to_string(o.port)}, {"User", o.user}, {"Password", o.password},
+                    {"Database", o.database}}},
+         {"EET", {{"CaSoubor", caFile}, {"URL", url}}}});
+    std::filesystem::remove(ini);
+    const int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+// The EET identification of centre 01 with the service at url.
+inline void insertPoklEet(db::Connection &c, const std::string &url)
+{
+    c.execute("insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
+              "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
+              {db::text(url), db::text(eetsim_test::playgroundCertificate())});
+}
+
+}  // namespace entry_test
