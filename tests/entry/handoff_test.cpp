@@ -100,19 +100,26 @@ TEST_F(EntryHandoff, ReceiptIsRegisteredAndStoredWithItsCodes)
 {
     sim = std::make_unique<eetsim_test::EetSim>();
     install(sim->url());
+    stored(kCentre, 6, 6, "2017-03-01");  // the receipt becomes 2017901007
     ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
 
+    // The sale the sender stored is the argument of a receipt of 121 at 21 %,
+    // field by field.
+    const QStringList argument =
+        QStringLiteral("1|2017901007|2017-03-05 10:15:00|121.00|0.00|100.00|21.00|0.00|0.00|0.00|0.00|0.00|0.00|"
+                       "0.00|0.00|0.00|0.00")
+            .split('|');
+    const char *columns[] = {"uctenka_cislo", "dat_trzby", "celk_trzba", "zakl_nepodl_dph", "zakl_dan1", "dan1",
+                             "zakl_dan2_sniz1", "dan2_sniz1", "zakl_dan3_sniz2", "dan3_sniz2", "cest_sluz",
+                             "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
     auto e = c().query("select * from eet");
+    ASSERT_EQ(e.rowCount(), 1u);
     ASSERT_TRUE(e.next());
-    EXPECT_EQ(e.text("uctenka_cislo"), "2017901001");
-    EXPECT_EQ(e.text("dat_trzby"), "2017-03-05 10:15:00");
-    EXPECT_EQ(e.text("celk_trzba"), "121.00");
-    EXPECT_EQ(e.text("zakl_dan1"), "100.00");
-    EXPECT_EQ(e.text("dan1"), "21.00");
-    EXPECT_EQ(e.text("zakl_nepodl_dph"), "0.00");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(e.text(columns[i]), argument.at(i + 1).toStdString()) << columns[i];
     EXPECT_FALSE(e.isNull("fik"));
 
-    auto p = c().query("select * from pokladna");
+    auto p = c().query("select * from pokladna where cidok = 7");
     ASSERT_EQ(p.rowCount(), 1u);
     ASSERT_TRUE(p.next());
     EXPECT_EQ(p.text("fik"), e.text("fik"));
