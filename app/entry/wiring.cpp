@@ -112,13 +112,10 @@ void attachEntryWindow(TForm1 &form)
             f.dialogs().message({QStringLiteral("Chyba"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
                                  QString::fromStdString(e.what())});
         }
-        // Whatever the window did, the lists and balances follow.
-        const int byVoucherDate = f.podledata;
-        f.cstExit();
-        if (byVoucherDate == 1)
-            f.DateEdit1Exit(1);
-        f.moveToLast(f.ExrxDBGrid1);
-        f.moveToLast(f.ExrxDBGrid2);
+        // Whatever the window did, the lists and balances follow; each list
+        // keeps the selection it showed.
+        f.refreshLists();
+        f.Soucetp();
         f.moveToLast(f.ExRxDBGrid3);
         f.ExRxDBGrid3->setFocus();
     };

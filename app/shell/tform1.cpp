@@ -1031,6 +1031,17 @@ bool TForm1::openList(QTableView *grid, const registry::Statement &statement)
     }
 }
 
+void TForm1::refreshLists()
+{
+    for (QTableView *grid : {ExRxDBGrid3, ExrxDBGrid1, ExrxDBGrid2}) {
+        const auto it = lastStatement_.find(modelOf(grid));
+        if (it == lastStatement_.end())
+            continue;
+        const registry::Statement statement = it->second;
+        openList(grid, statement);
+    }
+}
+
 void TForm1::openSideLists(bool allCentresAtStart)
 {
     openList(ExrxDBGrid1, registry::sideListStatement('P', aktstredisko, allCentresAtStart));

@@ -177,6 +177,8 @@ public:
     int currentRow(QTableView *grid) const;
     void setCurrentRow(QTableView *grid, int row);
     void moveToLast(QTableView *grid);
+    // Runs again the statements the three lists show, each list on its last row.
+    void refreshLists();
     shell::Dialogs &dialogs() { return *dialogs_; }
     // Settings page and placement as they stand.
     shell::Settings currentSettings() const;
