@@ -2,6 +2,7 @@
 // The entry window typed into as a cashier does, and a program folder's
 // sender: regpost, its regpost.ini and the pokl_eet row of centre 01.
 
+#include "common/inifile.h"
 #include "entry/tdetail.h"
 #include "regpost/harness.h"
 #include "support/eetsim.h"
@@ -11,6 +12,12 @@
 #include <QToolButton>
 
 #include <filesystem>
+
+// Failures show texts, not their code units.
+inline void PrintTo(const QString &s, std::ostream *out)
+{
+    *out << '"' << s.toStdString() << '"';
+}
 
 namespace entry_test {
 
@@ -62,6 +69,15 @@ inline void writeSenderIni(const std::filesystem::path &ini, const db::ConnectOp
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
+}
+
+// Points an installed regpost.ini at another service, its other keys kept.
+inline void pointSenderAt(const std::filesystem::path &ini, const std::string &url, const std::string &caFile)
+{
+    auto file = ini::IniFile::load(ini.string());
+    file.setValue("EET", "URL", url);
+    file.setValue("EET", "CaSoubor", caFile);
+    file.save(ini.string(), 0600);
 }
 
 // The EET identification of centre 01 with the service at url.
