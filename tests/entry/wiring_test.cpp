@@ -5,6 +5,7 @@
 #include "entry/wiring.h"
 #include "entrywindow.h"
 #include "mainwindow/fixture.h"
+#include "shell/pracuji.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,23 @@ using namespace entry;
 using namespace entry_test;
 
 namespace {
+
+// The texts of the busy windows shown while it lives.
+class BusyWatch : public QObject {
+public:
+    BusyWatch() { qApp->installEventFilter(this); }
+    ~BusyWatch() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *busy = qobject_cast<Tpracuji *>(watched))
+                texts << busy->Label1->text();
+        return false;
+    }
+};
 
 class EntryWiring : public ::testing::Test {
 protected:
@@ -192,8 +210,9 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         const char *name;
         bool eetAtClose;
         int registered;
+        QStringList busy;  // texts of the busy windows at close
     };
-    const Case cases[] = {{"aktivní EET", true, 1}, {"EET off", false, 0}};
+    const Case cases[] = {{"aktivní EET", true, 1, {"EET k odeslání: 1"}}, {"EET off", false, 0, {}}};
     const QDir programDir(QFileInfo(folder.programFile).absolutePath());
     const std::filesystem::path ini = programDir.filePath("regpost.ini").toStdString();
     std::filesystem::copy_file(REGPOST_BINARY, programDir.filePath("regpost").toStdString());
@@ -225,8 +244,10 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         pointSenderAt(ini, sim.url(), sim.caFile());
         c().execute("update eet set dat_odesl = dat_odesl - interval 1 day");
         w->suiCheckBox2->setChecked(k.eetAtClose);
+        BusyWatch watch;
         w->close();
         EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(watch.texts, k.busy);
         EXPECT_EQ(count("select count(*) from eet where fik is not null"), k.registered);
         EXPECT_EQ(count("select count(*) from eet"), 1);
     }
