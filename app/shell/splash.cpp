@@ -29,7 +29,7 @@ QPixmap defaultSplashPicture()
         p.drawRoundedRect(sheet, 4, 4);
         p.setPen(QPen(QColor(211, 231, 211), 5));
         for (int y = 20; y < 90; y += 16)
-            p.drawLine(sheet.left() + 12, sheet.top() + y, sheet.right() - 12, sheet.top() + y);
+            p.drawLine(QPointF(sheet.left() + 12, sheet.top() + y), QPointF(sheet.right() - 12, sheet.top() + y));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 128, 0, 40));

@@ -9,6 +9,7 @@
 // its end. Database and server as for balance-bench.
 
 #include "bench/common/benchdb.h"
+#include "bench/common/medianreporter.h"
 #include "entry/voucher.h"
 
 #include <benchmark/benchmark.h>
@@ -117,17 +118,6 @@ void removeOwnVouchers(db::Connection &c)
     c.execute("drop table if exists " + db::quoteIdentifier(kW.toStdString()));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 // One commit per repetition; writing the voucher is not measured.
 void measure(benchmark::State &state, db::Connection &c, void (*run)(db::Connection &))
@@ -175,7 +165,7 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&restCount, options.rest.data());
-    RatioReporter reporter;
+    benchdb::MedianReporter reporter;
     int status = 0;
     try {
         benchmark::RunSpecifiedBenchmarks(&reporter);

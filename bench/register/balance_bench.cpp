@@ -8,6 +8,7 @@
 // The server comes from POKLADNA_TEST_DB_* (see scripts/db).
 
 #include "bench/common/benchdb.h"
+#include "bench/common/medianreporter.h"
 #include "entry/numbering.h"
 #include "register/balance.h"
 
@@ -25,18 +26,6 @@ const QDateTime kDayTo(QDate(2025, 6, 16), QTime(23, 59, 59));
 constexpr int kYear = 2025;
 const char *kFullScan = "select sum(kc) from pokladna ignore index (ix_pokladna_saldo, ix_pokladna_obdobi, ix_pokladna_stav)";
 
-// Keeps the median of every benchmark for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 }  // namespace
 
@@ -95,7 +84,7 @@ int main(int argc, char **argv)
     }
 
     benchmark::Initialize(&restCount, rest.data());
-    RatioReporter reporter;
+    benchdb::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
