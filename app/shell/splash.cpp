@@ -21,7 +21,7 @@ QPixmap defaultSplashPicture()
     // A stylised cash book: a stack of vouchers with a green band.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(31, 103, 148));
-    p.drawRect(0, 0, pm.width(), 36);
+    p.drawRect(0, 22, pm.width(), 14);  // below the version line, which is drawn at the top
     for (int i = 0; i < 3; ++i) {
         const QRectF sheet(330 + i * 18, 70 - i * 10, 130, 100);
         p.setBrush(QColor(255, 255, 255, 235));

@@ -742,7 +742,10 @@ void TForm1::FormShow()
     // 5
     NaplnKal(QDate::currentDate());
     naplntptv();
-    // 6
+    // 6 (the main window has just been mapped over the splash; bring the
+    // splash back on top where the window system does not keep it there)
+    if (StartDialogSem1->isVisible())
+        StartDialogSem1->raise();
     while (!splashWaitOver(casstartu, options_.timeOfDay(), options_.splashMinimumSeconds)) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
