@@ -316,7 +316,11 @@ void Connection::connect(const ConnectOptions &o)
     const unsigned timeout = o.connectTimeoutSeconds;
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (o.compress)
+    // Compression trades processor time for bandwidth; over the loopback
+    // there is no bandwidth to save (a million-line list takes twice as long).
+    const bool local = o.host.empty() || o.host == "localhost" || o.host == "127.0.0.1" || o.host == "::1" ||
+                       o.host.starts_with("127.");
+    if (o.compress && !local)
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
     const unsigned localInfile = o.localInfile ? 1 : 0;
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
@@ -661,7 +665,12 @@ std::string quoteIdentifier(std::string_view name)
     if (!isValidIdentifier(name))
         throw Error("Neplatný název tabulky \"" + std::string(name) +
                     "\": povolena jsou jen písmena bez diakritiky, číslice a podtržítko (nejvýše 60 znaků).");
-    return "`" + std::string(name) + "`";
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '`';
+    quoted += name;
+    quoted += '`';
+    return quoted;
 }
 
 }  // namespace db

@@ -121,7 +121,7 @@ struct ConnectOptions {
     std::string password;
     std::string database;
     std::string unixSocket;  // used when host is "localhost" and this is set
-    bool compress = true;
+    bool compress = true;    // not used for a server on this machine, where it only costs time
     unsigned connectTimeoutSeconds = 10;
     bool localInfile = false;  // LOAD DATA LOCAL, for bulk loading tools only
 };

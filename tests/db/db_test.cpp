@@ -149,13 +149,18 @@ TEST(DbErrors, CarryTheServersMessageAndCode)
     EXPECT_THROW(c.query("select 1"), db::Error);
 }
 
-TEST(DbConnection, SpeaksUtf8mb4)
+TEST(DbConnection, SpeaksUtf8mb4WithoutCompressionOnThisMachine)
 {
     TestDatabase t;
     auto r = t.connection().query("select @@character_set_client as c, @@character_set_results as r");
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.text("c"), "utf8mb4");
     EXPECT_EQ(r.text("r"), "utf8mb4");
+
+    ASSERT_TRUE(t.options().compress);
+    auto status = t.connection().query("show session status like 'Compression'");
+    ASSERT_TRUE(status.next());
+    EXPECT_EQ(status.text("Value"), "OFF");
 }
 
 TEST(DbIdentifiers, OnlyPlainNamesAreQuoted)
