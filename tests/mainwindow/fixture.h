@@ -28,9 +28,12 @@ public:
         inputs.push_back(request);
         if (answers.empty())
             return std::nullopt;
-        auto a = answers.front();
+        const bool given = answers.front().has_value();
+        const QString text = given ? *answers.front() : QString();
         answers.pop_front();
-        return a;
+        if (!given)
+            return std::nullopt;
+        return text;
     }
     QStringList texts() const
     {

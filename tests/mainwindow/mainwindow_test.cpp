@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
@@ -375,6 +376,37 @@ private slots:
         r.next();
         QCOMPARE(r.toInt("id"), id);
         QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
+    }
+
+    void adminShortcutTogglesTheLockedSettingsOnlyInTheActiveWindow()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nAdminHotKey=Ctrl+Alt+K\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        const auto locked = [&] {
+            return QList<bool>{w->cpc->isEnabled(), w->suiCheckBox1->isEnabled(), w->idnt->isEnabled()};
+        };
+        QCOMPARE(locked(), (QList<bool>{false, false, false}));
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(locked(), (QList<bool>{true, true, true}));
+        QTest::keyClick(w.get(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);  // not the chord set here
+        QCOMPARE(locked(), (QList<bool>{true, true, true}));
+        QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(locked(), (QList<bool>{false, false, false}));
+
+        // Another window in front: the chord does nothing.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w->LMDGlobalHotKey1KeyDown();
+        QCOMPARE(locked(), (QList<bool>{false, false, false}));
     }
 };
 
