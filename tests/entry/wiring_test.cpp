@@ -92,7 +92,7 @@ protected:
     {
         w.suiSideChannel1Pop();
         QTableView *grid = w.ExrxDBGrid1;
-        QTest::qWaitForWindowExposed(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         EXPECT_TRUE(grid->viewport()->rect().contains(cell.center())) << "the line can be clicked";
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
