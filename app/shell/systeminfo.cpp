@@ -62,8 +62,10 @@ SystemInfo gatherSystemInfo()
     if (meminfo.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::optional<qulonglong> total, available;
         const QRegularExpression line(QStringLiteral("^(\\w+):\\s+(\\d+)"));
-        while (!meminfo.atEnd()) {
-            const auto m = line.match(QString::fromLatin1(meminfo.readLine()));
+        // Files of /proc report a size of 0, so atEnd() holds at once: read it whole.
+        const QStringList lines = QString::fromLatin1(meminfo.readAll()).split(QLatin1Char('\n'));
+        for (const QString &text : lines) {
+            const auto m = line.match(text);
             if (!m.hasMatch())
                 continue;
             if (m.captured(1) == QLatin1String("MemTotal"))

@@ -378,6 +378,43 @@ private slots:
         QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
     }
 
+    void aboutTabsShowTheServerAndTheSystem()
+    {
+        testsupport::TestDatabase t;
+        t.connection().execute("set session sql_mode = ''");
+        addLine(t.connection(), {.pokdoklad = "A1", .cidok = 1});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+
+        w->aboutTabClick(1);
+        const QStringList db = w->suiMemo1->toPlainText().split('\n');
+        QCOMPARE(db.value(0), QStringLiteral("Verze:"));
+        QVERIFY(db.value(1).startsWith(QStringLiteral("   10.")));
+        QVERIFY(db.contains(QStringLiteral("Data:")));
+        QVERIFY(std::any_of(db.begin(), db.end(), [](const QString &l) { return l.startsWith("Připoj.: "); }));
+        const auto tables = db.indexOf(QStringLiteral("Tabulky:"));
+        QVERIFY(tables > 0);
+        const auto pokladna = db.indexOf(QStringLiteral("POKLADNA"), tables);
+        QVERIFY(pokladna > tables);
+        QCOMPARE(db.value(pokladna + 1), QStringLiteral("   1 řád."));
+        QVERIFY(db.value(pokladna + 2).endsWith(QStringLiteral(" vol.")));
+
+        w->aboutTabClick(2);
+        const QStringList sys = w->suiMemo2->toPlainText().split('\n');
+        QCOMPARE(sys.value(0), QStringLiteral("Označení:"));
+        QCOMPARE(sys.value(2), QStringLiteral("Uživatel:"));
+        QCOMPARE(sys.value(4), QStringLiteral("Paměť:"));
+        QVERIFY2(sys.value(5).mid(3).toULongLong() > 0, qPrintable(sys.value(5)));
+        QVERIFY2(sys.value(6).endsWith(QStringLiteral(" % obs.")), qPrintable(sys.value(6)));
+        QCOMPARE(sys.value(10), QStringLiteral("Procesor:"));
+        QCOMPARE(sys.value(11).size(), 3 + 12);
+        QCOMPARE(sys.value(13), QStringLiteral("   (Unknown)"));  // Linux keeps no registered owner
+        QVERIFY(dialogs.messages.empty());
+    }
+
     void adminShortcutTogglesTheLockedSettingsOnlyInTheActiveWindow()
     {
         testsupport::TestDatabase t;
