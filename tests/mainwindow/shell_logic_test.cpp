@@ -4,13 +4,16 @@
 #include "register/liststatements.h"
 #include "shell/calendar.h"
 #include "shell/settings.h"
+#include "shell/pracuji.h"
 #include "shell/singleinstance.h"
 #include "shell/systeminfo.h"
 #include "shell/tform1.h"
 
 #include <QSignalSpy>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class ShellLogicTest : public QObject {
     Q_OBJECT
@@ -166,6 +169,23 @@ private slots:
         QCOMPARE(shell::centreText(QStringLiteral("1")), QStringLiteral("01"));
         QCOMPARE(shell::centreText(QString()), QStringLiteral("00"));
         QCOMPARE(shell::centreText(QStringLiteral("123")), QStringLiteral("123"));
+    }
+
+    void busyWindowRunsBackAndForthWhileShown()
+    {
+        Tpracuji pracuji;
+        QVERIFY(!pracuji.Timer1->isActive());
+        pracuji.show();
+        QVERIFY(pracuji.Timer1->isActive());
+        QCOMPARE(pracuji.Timer1->interval(), 1000);
+        QList<int> positions;
+        for (int tick = 0; tick < 13; ++tick) {
+            pracuji.Timer1Timer();
+            positions << pracuji.suiProgressBar1->value();
+        }
+        QCOMPARE(positions, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 90, 80, 70}));
+        pracuji.hide();
+        QVERIFY(!pracuji.Timer1->isActive());
     }
 };
 
