@@ -1,5 +1,7 @@
 #include "voucher.h"
 
+#include "sqlparams.h"
+
 #include <cmath>
 
 namespace entry {
@@ -11,22 +13,9 @@ std::string W(const QString &workingTable)
     return db::quoteIdentifier(workingTable.toStdString());
 }
 
-db::Param txt(const QString &s)
-{
-    return db::text(s.toStdString());
-}
-
-db::Param date(const QDate &d)
-{
-    return db::DateTime{d.year(), d.month(), d.day(), 0, 0, 0, true};
-}
-
-db::Param timestamp(const QDateTime &t)
-{
-    const QDate d = t.date();
-    const QTime c = t.time();
-    return db::DateTime{d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), false};
-}
+using sqlparams::date;
+using sqlparams::timestamp;
+constexpr auto txt = &sqlparams::text;
 
 QString qtext(const db::ResultSet &r, const char *column)
 {

@@ -1,17 +1,12 @@
 #include "balance.h"
 
+#include "sqlparams.h"
+
 namespace registry {
 
 namespace {
 
 const QString kAllCentres = QStringLiteral("00");
-
-db::Param when(const QDateTime &t)
-{
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return db::DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), false};
-}
 
 double sumOf(db::Connection &connection, const std::string &sql, std::span<const db::Param> params)
 {
@@ -44,7 +39,7 @@ double periodTotal(db::Connection &connection, const QString &centre, Payment pa
 {
     std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n" + paymentCondition(payment) +
                       "\r\nand datum >= ?\r\nand datum <= ?";
-    std::vector<db::Param> params{when(from), when(to)};
+    std::vector<db::Param> params{sqlparams::timestamp(from), sqlparams::timestamp(to)};
     if (centre == kAllCentres) {
         sql += "\r\nand rada2 = 0";
     } else {

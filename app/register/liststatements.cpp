@@ -1,25 +1,14 @@
 #include "liststatements.h"
 
+#include "sqlparams.h"
+
 #include <cmath>
 
 namespace registry {
 
 namespace {
 
-db::Param bound(const QDate &date, const QTime &time)
-{
-    return db::DateTime{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), false};
-}
-
-db::Param bound(const QDate &date)
-{
-    return db::DateTime{date.year(), date.month(), date.day(), 0, 0, 0, true};
-}
-
-db::Param text(const QString &s)
-{
-    return db::text(s.toStdString());
-}
+using sqlparams::text;
 
 const char *const kSelectionStart =
     "select id,cidok,pokdoklad, text, identifik, predko, pohyb, typ, kc, datum, zedne, castka, poradovec, dic from "
@@ -62,7 +51,7 @@ Statement selectionAtStart(const QString &centre, const Period &period)
 {
     Statement s;
     s.sql = std::string(kSelectionStart) + "\r\ndatum >= ?\r\n and datum <= ?";
-    s.params = {bound(period.from, period.casod), bound(period.to, period.casdo)};
+    s.params = {sqlparams::timestamp(period.from, period.casod), sqlparams::timestamp(period.to, period.casdo)};
     addCentreLine(s, centre);
     return s;
 }
@@ -74,9 +63,9 @@ Statement selectionForPeriod(const QString &centre, const Period &period, Period
     const std::string col = column == PeriodColumn::VoucherDate ? "zedne" : "datum";
     s.sql = std::string(kSelectionPeriod) + "\r\n" + col + " >= ?\r\n and " + col + " <= ?";
     if (column == PeriodColumn::VoucherDate)
-        s.params = {bound(period.from), bound(period.to)};
+        s.params = {sqlparams::date(period.from), sqlparams::date(period.to)};
     else
-        s.params = {bound(period.from, period.casod), bound(period.to, period.casdo)};
+        s.params = {sqlparams::timestamp(period.from, period.casod), sqlparams::timestamp(period.to, period.casdo)};
     if (!typeFilter.isEmpty()) {
         s.sql += "\r\nand typ = ?";
         s.params.push_back(text(typeFilter));
@@ -111,12 +100,6 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
                        QLatin1Char(';') + f("sazba") + QLatin1Char(';') + f("koddp") + QLatin1Char(';') + f("eet");
     }
     return entries;
-}
-
-QString field(const QString &text, int n, QChar sep)
-{
-    const QStringList parts = text.split(sep);
-    return n >= 0 && n < parts.size() ? parts.at(n) : QString();
 }
 
 void prepareWorkingTable(db::Connection &connection, const QString &workingTable)

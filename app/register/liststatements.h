@@ -48,9 +48,6 @@ Statement selectionOfVoucher(const QString &pokdoklad);
 // the receipt ('P') or expenditure ('V') types of the centre, by description.
 QStringList typeEntries(db::Connection &connection, char typ, const QString &centre);
 
-// Field n of a text separated by sep, counted from 0; missing = empty.
-QString field(const QString &text, int n, QChar sep);
-
 // Empties the working table for a voucher shown from the lists (drops it and
 // creates it with the structure of pokladna).
 void prepareWorkingTable(db::Connection &connection, const QString &workingTable);

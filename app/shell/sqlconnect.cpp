@@ -1,6 +1,7 @@
 #include "sqlconnect.h"
 
 #include "buildconfig.h"
+#include "sqlparams.h"
 
 #include <QFileInfo>
 
@@ -14,13 +15,6 @@
 namespace shell {
 
 namespace {
-
-db::Param dateTimeParam(const QDateTime &t)
-{
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return db::DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), false};
-}
 
 QString ownIPv4(const QString &hostName)
 {
@@ -129,17 +123,17 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
         if (columns.rowCount() == 9) {
             connection.execute("insert into historiem values (NULL, ?, ?, ?, ?, ?, ?, ?, ?)",
                                {db::text(module), db::text(workstation), db::text(centre), db::text(""),
-                                dateTimeParam(record.now), db::text(record.address.toStdString()),
+                                sqlparams::timestamp(record.now), db::text(record.address.toStdString()),
                                 db::text(record.userName.toStdString()),
                                 db::text(record.computerName.toStdString())});
         } else {
             connection.execute("insert into historiem set modul = ?, pc = ?, stredisko = ?, datumcas = ?, "
                                "ipadr = ?, computeruser = ?, computername = ?, mdatumcas = ?, mverze = ?",
                                {db::text(module), db::text(workstation), db::text(centre),
-                                dateTimeParam(record.now), db::text(record.address.toStdString()),
+                                sqlparams::timestamp(record.now), db::text(record.address.toStdString()),
                                 db::text(record.userName.toStdString()),
                                 db::text(record.computerName.toStdString()),
-                                record.programTime.isValid() ? dateTimeParam(record.programTime) : db::null(),
+                                record.programTime.isValid() ? sqlparams::timestamp(record.programTime) : db::null(),
                                 db::text(record.version.toStdString())});
         }
         connection.execute("set sql_mode=\"\"");
