@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <charconv>
@@ -30,6 +31,24 @@ Error clientError(MYSQL *m, std::string_view context = {})
 Error statementError(MYSQL_STMT *s)
 {
     return Error(mysql_stmt_error(s), mysql_stmt_errno(s), mysql_stmt_sqlstate(s));
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The client library reports a time-out as a lost connection; said plainly,
+// the user learns that the server went silent rather than away.
+Error explainTimeout(const Error &e, Clock::time_point started, unsigned readLimit, unsigned writeLimit)
+{
+    constexpr unsigned kServerGone = 2006, kServerLost = 2013;
+    if (e.code() != kServerGone && e.code() != kServerLost)
+        return e;
+    // The library counts whole seconds and may wake a little early.
+    const double waited = std::chrono::duration<double>(Clock::now() - started).count() + 0.25;
+    const unsigned limit = waited >= readLimit ? readLimit : writeLimit;
+    if (waited < limit)
+        return e;
+    return Error("Databázový server neodpověděl do " + std::to_string(limit) + " s (" + e.what() + ")", e.code(),
+                 e.sqlState());
 }
 
 ColumnKind kindOf(const MYSQL_FIELD &f)
@@ -296,13 +315,20 @@ Connection::~Connection()
     close();
 }
 
-Connection::Connection(Connection &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Connection::Connection(Connection &&other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      readTimeoutSeconds_(other.readTimeoutSeconds_),
+      writeTimeoutSeconds_(other.writeTimeoutSeconds_)
+{
+}
 
 Connection &Connection::operator=(Connection &&other) noexcept
 {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
+        readTimeoutSeconds_ = other.readTimeoutSeconds_;
+        writeTimeoutSeconds_ = other.writeTimeoutSeconds_;
     }
     return *this;
 }
@@ -310,11 +336,18 @@ Connection &Connection::operator=(Connection &&other) noexcept
 void Connection::connect(const ConnectOptions &o)
 {
     close();
+    // Without a limit the client library waits for a silent server for ever.
+    if (o.connectTimeoutSeconds == 0 || o.readTimeoutSeconds == 0 || o.writeTimeoutSeconds == 0)
+        throw Error("Database time-outs must be at least one second");
     MYSQL *m = mysql_init(nullptr);
     if (!m)
         throw Error("Out of memory for a database connection");
     const unsigned timeout = o.connectTimeoutSeconds;
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const unsigned readTimeout = o.readTimeoutSeconds;
+    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    const unsigned writeTimeout = o.writeTimeoutSeconds;
+    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Compression trades processor time for bandwidth; over the loopback
     // there is no bandwidth to save (a million-line list takes twice as long).
@@ -332,14 +365,18 @@ void Connection::connect(const ConnectOptions &o)
         const unsigned protocol = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     }
+    const Clock::time_point started = Clock::now();
     if (!mysql_real_connect(m, o.host.c_str(), o.user.c_str(), o.password.c_str(),
                             o.database.empty() ? nullptr : o.database.c_str(), o.port,
                             viaSocket ? o.unixSocket.c_str() : nullptr, 0)) {
-        Error e = clientError(m, "cannot connect to the database server");
+        Error e =
+            explainTimeout(clientError(m, "cannot connect to the database server"), started, timeout, timeout);
         mysql_close(m);
         throw e;
     }
     handle_ = m;
+    readTimeoutSeconds_ = readTimeout;
+    writeTimeoutSeconds_ = writeTimeout;
 }
 
 void Connection::close()
@@ -374,11 +411,12 @@ std::uint64_t Connection::lastInsertId() const
     MYSQL *m = requireOpen();
     // Asked of the server, so it means exactly what LAST_INSERT_ID() does.
     static constexpr std::string_view sql = "select last_insert_id()";
+    const Clock::time_point started = Clock::now();
     if (mysql_real_query(m, sql.data(), sql.size()) != 0)
-        throw clientError(m);
+        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
     std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(m), &mysql_free_result);
     if (!res)
-        throw clientError(m);
+        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
     MYSQL_ROW row = mysql_fetch_row(res.get());
     std::uint64_t id = 0;
     if (row && row[0])
@@ -570,6 +608,17 @@ ResultSet readStatementResult(MYSQL_STMT *s)
 }  // namespace
 
 ResultSet Connection::run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected)
+{
+    const Clock::time_point started = Clock::now();
+    try {
+        return runStatement(sql, params, wantRows, affected);
+    } catch (const Error &e) {
+        throw explainTimeout(e, started, readTimeoutSeconds_, writeTimeoutSeconds_);
+    }
+}
+
+ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> params, bool wantRows,
+                                   std::uint64_t *affected)
 {
     MYSQL *m = requireOpen();
     if (params.empty()) {

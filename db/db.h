@@ -123,6 +123,13 @@ struct ConnectOptions {
     std::string unixSocket;  // used when host is "localhost" and this is set
     bool compress = true;    // not used for a server on this machine, where it only costs time
     unsigned connectTimeoutSeconds = 10;
+    // Longest wait for one read from or one write to the server, so that a
+    // server that stops answering ends in a db::Error instead of a program
+    // that hangs. A read is one packet of a result, not the whole result, but
+    // the first packet of a sorted million-line list comes only after the
+    // sort: the default leaves minutes for that. Zero is refused.
+    unsigned readTimeoutSeconds = 300;
+    unsigned writeTimeoutSeconds = 300;
     bool localInfile = false;  // LOAD DATA LOCAL, for bulk loading tools only
 };
 
@@ -135,7 +142,11 @@ public:
     Connection(Connection &&) noexcept;
     Connection &operator=(Connection &&) noexcept;
 
-    // Throws db::Error when the server refuses or cannot be reached.
+    // Throws db::Error when the server refuses, cannot be reached or does
+    // not answer within the connect time-out. A statement whose server does
+    // not answer within the read or write time-out throws db::Error with the
+    // client library's code (2013, lost connection) and a text that says so;
+    // the connection is unusable afterwards.
     void connect(const ConnectOptions &options);
     bool isOpen() const { return handle_ != nullptr; }
     void close();
@@ -169,9 +180,13 @@ public:
 private:
     MYSQL *requireOpen() const;
     ResultSet run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected);
+    ResultSet runStatement(std::string_view sql, std::span<const Param> params, bool wantRows,
+                           std::uint64_t *affected);
 
     MYSQL *handle_ = nullptr;
     std::uint64_t lastInsertId_ = 0;
+    unsigned readTimeoutSeconds_ = 0;
+    unsigned writeTimeoutSeconds_ = 0;
 };
 
 // Splits a script into its statements (see Connection::executeScript).

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
 using testsupport::TestDatabase;
 
 namespace {
@@ -147,6 +154,76 @@ TEST(DbErrors, CarryTheServersMessageAndCode)
     }
     EXPECT_FALSE(c.isOpen());
     EXPECT_THROW(c.query("select 1"), db::Error);
+}
+
+// A server that stops answering must end in an error, not a program that
+// waits for ever. SLEEP() on the server is a silent server for as long as it
+// lasts; a port that accepts connections but never greets is a stopped one.
+TEST(DbConnection, SilentServerEndsInATimeOutError)
+{
+    TestDatabase t;
+    db::ConnectOptions o = t.options();
+    o.readTimeoutSeconds = 1;
+    o.writeTimeoutSeconds = 1;
+    struct Case {
+        const char *what;
+        std::function<void(db::Connection &)> statement;
+    };
+    const Case cases[] = {
+        {"text protocol", [](db::Connection &c) { c.query("select sleep(4)"); }},
+        {"prepared statement", [](db::Connection &c) { c.query("select sleep(?)", {db::integer(4)}); }},
+        {"statement without rows", [](db::Connection &c) { c.execute("do sleep(?)", {db::integer(4)}); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        db::Connection c;
+        c.connect(o);
+        // Short limits leave ordinary statements alone.
+        EXPECT_EQ(c.query("select ? as n", {db::integer(7)}).toInt(0, 0), 7);
+        try {
+            k.statement(c);
+            ADD_FAILURE() << "the statement waited for the server";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.code(), 2013u) << e.what();
+            EXPECT_NE(std::string(e.what()).find("neodpověděl do 1 s"), std::string::npos) << e.what();
+        }
+    }
+
+    // Listening, never greeting: the connect time-out ends the wait.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    o.host = "127.0.0.1";
+    o.port = ntohs(a.sin_port);
+    o.connectTimeoutSeconds = 1;
+    db::Connection c;
+    try {
+        c.connect(o);
+        ADD_FAILURE() << "connected to a server that never greeted";
+    } catch (const db::Error &e) {
+        EXPECT_NE(std::string(e.what()).find("neodpověděl do 1 s"), std::string::npos) << e.what();
+    }
+    ::close(listener);
+    EXPECT_FALSE(c.isOpen());
+}
+
+TEST(DbConnection, RefusesToWaitWithoutLimit)
+{
+    for (unsigned db::ConnectOptions::*limit : {&db::ConnectOptions::connectTimeoutSeconds,
+                                                &db::ConnectOptions::readTimeoutSeconds,
+                                                &db::ConnectOptions::writeTimeoutSeconds}) {
+        db::ConnectOptions o = testsupport::serverOptions();
+        o.*limit = 0;
+        db::Connection c;
+        EXPECT_THROW(c.connect(o), db::Error);
+        EXPECT_FALSE(c.isOpen());
+    }
 }
 
 TEST(DbConnection, SpeaksUtf8mb4WithoutCompressionOnThisMachine)
