@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <utility>
@@ -33,6 +34,54 @@ char lower(char c)
 std::string systemError(const std::string &what, const std::string &path)
 {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+[[noreturn]] void fail(const char *what, const std::string &path)
+{
+    throw std::runtime_error(systemError(what, path));
+}
+
+// The temporary file of a save, removed on every way out unless renamed.
+struct TemporaryFile {
+    std::string name;
+    int fd = -1;
+
+    explicit TemporaryFile(const std::string &target) : name(target + ".XXXXXX")
+    {
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            name.clear();
+    }
+    ~TemporaryFile()
+    {
+        const int saved = errno;
+        close();
+        if (!name.empty())
+            ::unlink(name.c_str());
+        errno = saved;
+    }
+    bool close()
+    {
+        if (fd < 0)
+            return true;
+        const int rc = ::close(fd);
+        fd = -1;
+        return rc == 0;
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+};
+
+// After the rename the folder entry itself must reach the disk.
+void syncFolder(const std::string &file)
+{
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -91,7 +140,7 @@ IniFile IniFile::parse(std::string_view utf8)
 
         const auto t = trim(line);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
-            f.sections_.push_back(Section{std::string(trim(t.substr(1, t.find(']') - 1))), {}});
+            f.sections_.push_back(Section{std::string(trim(t.substr(1, t.find(']') - 1))), std::string(line), {}});
             continue;
         }
         Line l;
@@ -133,7 +182,7 @@ IniFile IniFile::load(const std::string &path)
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    IniFile f = parse(textcodec::toUtf8(bytes));
+    IniFile f = parse(textcodec::linesToUtf8(bytes));
     f.exists_ = true;
     return f;
 }
@@ -141,7 +190,7 @@ IniFile IniFile::load(const std::string &path)
 const IniFile::Section *IniFile::findSection(std::string_view name) const
 {
     for (const auto &s : sections_)
-        if (!s.name.empty() && equalsIgnoreCase(s.name, name))
+        if (!s.header.empty() && equalsIgnoreCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -165,7 +214,7 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
 {
     // Sections written twice are one section to Windows.
     for (const auto &s : sections_) {
-        if (s.name.empty() || !equalsIgnoreCase(s.name, section))
+        if (s.header.empty() || !equalsIgnoreCase(s.name, section))
             continue;
         for (const auto &l : s.lines)
             if (!l.key.empty() && equalsIgnoreCase(l.key, key))
@@ -184,7 +233,7 @@ std::vector<std::string> IniFile::keys(std::string_view section) const
 {
     std::vector<std::string> out;
     for (const auto &s : sections_)
-        if (!s.name.empty() && equalsIgnoreCase(s.name, section))
+        if (!s.header.empty() && equalsIgnoreCase(s.name, section))
             for (const auto &l : s.lines)
                 if (!l.key.empty())
                     out.push_back(l.key);
@@ -202,7 +251,10 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
 
     Section *s = findSection(section);
     if (!s) {
-        sections_.push_back(Section{std::string(trim(section)), {}});
+        const auto name = trim(section);
+        if (name.find_first_of("]\r\n") != std::string_view::npos)
+            throw std::invalid_argument("Invalid INI section");
+        sections_.push_back(Section{std::string(name), "[" + std::string(name) + "]", {}});
         s = &sections_.back();
     }
     for (auto &l : s->lines) {
@@ -223,14 +275,14 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
 void IniFile::removeKey(std::string_view section, std::string_view key)
 {
     for (auto &s : sections_)
-        if (!s.name.empty() && equalsIgnoreCase(s.name, section))
+        if (!s.header.empty() && equalsIgnoreCase(s.name, section))
             std::erase_if(s.lines, [&](const Line &l) { return !l.key.empty() && equalsIgnoreCase(l.key, key); });
 }
 
 void IniFile::clearSection(std::string_view section)
 {
     for (auto &s : sections_)
-        if (!s.name.empty() && equalsIgnoreCase(s.name, section))
+        if (!s.header.empty() && equalsIgnoreCase(s.name, section))
             std::erase_if(s.lines, [](const Line &l) { return !l.key.empty(); });
 }
 
@@ -238,9 +290,8 @@ std::string IniFile::toString() const
 {
     std::string out;
     for (const auto &s : sections_) {
-        if (!s.name.empty()) {
-            out += "[" + s.name + "]\r\n";
-        }
+        if (!s.header.empty())
+            out += s.header + "\r\n";
         for (const auto &l : s.lines)
             out += l.raw + "\r\n";
     }
@@ -250,34 +301,54 @@ std::string IniFile::toString() const
 void IniFile::save(const std::string &path, unsigned mode) const
 {
     const std::string text = toString();
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0)
-        throw std::runtime_error(systemError("Cannot write", path));
-    ::fchmod(fd, static_cast<mode_t>(mode));  // the umask must not widen or narrow it
+
+    // Through a link the file it names is rewritten, as the Windows programs do.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            fail("Cannot write", path);
+        target = resolved;
+        std::free(resolved);
+    }
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        fail("Cannot write", path);
+    }
+    // A file the owner made read-only is not rewritten behind his back.
+    if (existed && ::access(target.c_str(), W_OK) != 0)
+        fail("Cannot write", path);
+    const mode_t wanted = static_cast<mode_t>(mode) & 07777;
+    const mode_t finalMode = existed ? ((st.st_mode & 0700) | (st.st_mode & wanted & 077)) : wanted;
+
+    // mkstemp creates a name nobody holds (O_CREAT | O_EXCL), readable by
+    // us alone until the text is complete.
+    TemporaryFile tmp(target);
+    if (tmp.fd < 0)
+        fail("Cannot write", path);
+    if (existed && ::fchown(tmp.fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may hand the file to another owner; otherwise it is ours already.
+    }
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(tmp.fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const auto message = systemError("Cannot write", path);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw std::runtime_error(message);
+            fail("Cannot write", path);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const auto message = systemError("Cannot write", path);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(message);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const auto message = systemError("Cannot replace", path);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(message);
-    }
+    if (::fchmod(tmp.fd, finalMode) != 0 || ::fsync(tmp.fd) != 0)
+        fail("Cannot write", path);
+    if (!tmp.close())
+        fail("Cannot write", path);
+    if (::rename(tmp.name.c_str(), target.c_str()) != 0)
+        fail("Cannot replace", path);
+    tmp.name.clear();
+    syncFolder(target);
 }
 
 }  // namespace ini

@@ -1,8 +1,8 @@
 // INI files with the semantics of the Windows profile functions: sections in
 // brackets, key=value lines, sections and keys compared without regard to
 // case, values trimmed. Rewriting keeps every other section, key and comment
-// as it stood. Files are written in UTF-8; files brought over from Windows in
-// windows-1250 are read as well.
+// as it stood. Files are written in UTF-8; windows-1250 text brought over
+// from Windows is read as well, line by line.
 #pragma once
 
 #include <optional>
@@ -38,8 +38,12 @@ public:
     void clearSection(std::string_view section);
 
     std::string toString() const;  // CR LF line ends
-    // Writes atomically (temporary file, then rename) with the given
-    // permissions; throws std::runtime_error on failure.
+    // Writes through a fresh temporary file beside `path`, then renames it
+    // over, so a failed save leaves the old file whole. A new file gets
+    // `mode`; an existing one keeps its mode, but never with more rights for
+    // group and others than `mode` gives (files with passwords stay 0600).
+    // A symbolic link at `path` is followed. Throws std::runtime_error that
+    // names the file and the system's reason when the save fails.
     void save(const std::string &path, unsigned mode = 0600) const;
 
 private:
@@ -49,7 +53,8 @@ private:
         std::string value;
     };
     struct Section {
-        std::string name;     // empty for lines before the first header
+        std::string name;
+        std::string header;   // the header line as read; empty only for the lines before the first header
         std::vector<Line> lines;
     };
     Section *findSection(std::string_view name);

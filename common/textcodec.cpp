@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <algorithm>
+
 namespace textcodec {
 
 namespace {
@@ -96,6 +98,25 @@ std::string toUtf8(std::string_view bytes)
     if (isValidUtf8(bytes))
         return std::string(bytes);
     return fromWindows1250(bytes);
+}
+
+std::string linesToUtf8(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        // A line feed is never part of a UTF-8 sequence nor a windows-1250 letter.
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+        const std::string_view line = bytes.substr(0, end);
+        if (isValidUtf8(line))
+            out += line;
+        else
+            out += fromWindows1250(line);
+        bytes.remove_prefix(end);
+    }
+    return out;
 }
 
 }  // namespace textcodec
