@@ -6,8 +6,12 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +38,48 @@ std::string base64(const unsigned char* data, int len)
     return out;
 }
 
+// Reads the whole file, which must be an ordinary file of at most
+// kMaxCertificateFileSize bytes: a device or a pipe named by mistake
+// (/dev/zero, a FIFO) would otherwise be read, or waited for, without end.
+std::vector<unsigned char> readCertificateFile(const std::string& path)
+{
+    // Non-blocking, so that opening a FIFO that no one writes returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw CertificateError("soubor certifikátu " + path + " nelze otevřít: " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        throw CertificateError("soubor certifikátu " + path + " nelze přečíst: " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw CertificateError("soubor certifikátu " + path + " není obyčejný soubor");
+    constexpr std::size_t kLimit = kMaxCertificateFileSize;
+    const std::string tooLarge = "soubor certifikátu " + path + " je větší než " +
+                                 std::to_string(kLimit / 1024) + " KiB, certifikát PKCS#12 to není";
+    if (static_cast<unsigned long long>(st.st_size) > kLimit)
+        throw CertificateError(tooLarge);
+    // The file may grow while it is read: one byte over the limit tells.
+    std::vector<unsigned char> bytes(kLimit + 1);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CertificateError("soubor certifikátu " + path + " nelze přečíst: " + std::strerror(errno));
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > kLimit)
+        throw CertificateError(tooLarge);
+    bytes.resize(done);
+    return bytes;
+}
+
 } // namespace
 
 void ensureOpenSslProviders()
@@ -54,10 +100,7 @@ Credentials Credentials::load(const std::string& path, const std::string& passwo
     if (path.empty())
         throw CertificateError("soubor certifikátu není zadán");
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CertificateError("soubor certifikátu " + path + " nelze otevřít");
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<unsigned char> bytes = readCertificateFile(path);
 
     const unsigned char* p = bytes.data();
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(

@@ -3,6 +3,7 @@
 
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,10 +17,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A taxpayer's PKCS#12 file holds a key and a few certificates, some
+// kilobytes; anything larger is not one.
+inline constexpr std::size_t kMaxCertificateFileSize = 1024 * 1024;
+
 class Credentials {
 public:
-    // Reads a PKCS#12 file. Files exported from Windows (RC2-40 bags) load
-    // too: the legacy provider is loaded beside the default one.
+    // Reads a PKCS#12 file: an ordinary file of at most
+    // kMaxCertificateFileSize bytes. Files exported from Windows (RC2-40
+    // bags) load too: the legacy provider is loaded beside the default one.
     static Credentials load(const std::string& path, const std::string& password);
 
     EVP_PKEY* key() const { return key_.get(); }

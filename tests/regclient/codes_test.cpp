@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <memory>
 
@@ -95,16 +97,25 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
 {
     const std::string secret = "Velmi-Tajne-Heslo-42";
     testutil::writeFile(*dir / "not-a-certificate.p12", "this is text, not PKCS#12\n");
+    // A real certificate with junk after it: read whole, it would pass.
+    testutil::writeFile(*dir / "oversized.p12", testutil::readFile(eetsim_test::playgroundCertificate()) +
+                                                    std::string(regclient::kMaxCertificateFileSize, '\0'));
+    ASSERT_EQ(::mkfifo((*dir / "pipe.p12").c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string path;
         std::string password;
+        const char* why;
     };
+    // The device and the pipe would be read, or waited for, without end.
     const Case cases[] = {
-        {"missing file", *dir / "missing.p12", secret},
-        {"wrong password", eetsim_test::playgroundCertificate(), secret},
-        {"not PKCS#12", *dir / "not-a-certificate.p12", secret},
-        {"no file named", "", secret},
+        {"missing file", *dir / "missing.p12", secret, "nelze otevřít"},
+        {"wrong password", eetsim_test::playgroundCertificate(), secret, "chybné heslo"},
+        {"not PKCS#12", *dir / "not-a-certificate.p12", secret, "není certifikát PKCS#12"},
+        {"no file named", "", secret, "není zadán"},
+        {"endless device", "/dev/zero", testutil::kPlaygroundPassword, "není obyčejný soubor"},
+        {"pipe nobody writes", *dir / "pipe.p12", testutil::kPlaygroundPassword, "není obyčejný soubor"},
+        {"over the size limit", *dir / "oversized.p12", testutil::kPlaygroundPassword, "je větší než 1024 KiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +131,7 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
             const std::string text = e.what();
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_NE(text.find(c.path), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why), std::string::npos) << text;
         }
     }
 }
