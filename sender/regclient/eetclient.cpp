@@ -50,6 +50,14 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// A sale goes only to a service that proves who it is: over plain HTTP
+// anyone on the way could read it and forge the answer's FIK.
+bool isHttps(std::string_view url)
+{
+    constexpr std::string_view scheme = "https://";
+    return url.size() > scheme.size() && sameIgnoringCase(url.substr(0, scheme.size()), scheme);
+}
+
 void wipe(std::string& s)
 {
     if (!s.empty())
@@ -256,6 +264,12 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     d.timing.signing = exchangeStart - signingStart;
     if (!invalid.empty()) {
         d.fail(Outcome::InvalidData, "neplatná data, zpráva nebyla odeslána: " + invalid);
+        return {};
+    }
+    if (!isHttps(d.url)) {
+        d.fail(Outcome::NotHttps, "chyba nastavení: URL služby EET \"" + d.url +
+                                      "\" není adresa https://, zpráva nebyla odeslána (posílá se jen přes HTTPS "
+                                      "s ověřeným certifikátem služby)");
         return {};
     }
 

@@ -25,6 +25,7 @@ enum class Outcome {
     HttpError,        // HTTP status other than 200
     UnreadableAnswer, // the answer is not an Odpoved we can read
     InvalidData,      // a value cannot go into the message; nothing was sent
+    NotHttps,         // the URL is not an https:// address; nothing was sent
 };
 
 // Where the time of the latest Odeslat went, for benchmarks.
@@ -44,7 +45,7 @@ public:
     EetClient& operator=(const EetClient&) = delete;
 
     // Settings.
-    void SetURL(std::string url);
+    void SetURL(std::string url);                 // https:// only: a sale never goes out unencrypted
     void Timeout(int milliseconds);               // whole exchange
     void DIC(std::string dic);
     void CertHeslo(std::string password);

@@ -76,7 +76,9 @@ HttpResult HttpsTransport::post(const std::string& url, const std::string& body,
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    // Never plain HTTP, not even through a redirect.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     if (!caFile_.empty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
 

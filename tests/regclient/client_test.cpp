@@ -179,6 +179,30 @@ TEST_F(RoundTrip, ServerThatTheCaDoesNotVouchForIsRefused)
     }
 }
 
+// Over plain HTTP anyone on the way could read the sale and forge the FIK of
+// the answer: such a URL is refused before anything goes out, with the codes
+// made all the same (the receipt carries them without a FIK).
+TEST_F(RoundTrip, SendsOnlyOverHttps)
+{
+    eetsim_test::SimOptions o;
+    o.https = false;
+    eetsim_test::EetSim plain(o);
+    ASSERT_TRUE(plain.url().starts_with("http://")) << plain.url();
+    std::string upper = plain.url();
+    upper.replace(0, 4, "HTTP");
+    const std::string cases[] = {plain.url(), upper, "ftp://127.0.0.1/eet", "127.0.0.1:443/eet", "https://"};
+    for (const std::string& url : cases) {
+        SCOPED_TRACE(url);
+        EetClient c;
+        configure(c, url, "");
+        EXPECT_EQ(c.Odeslat(0, true, "PLAIN-1", "2017-07-01 10:00:00", "", "10.00"), "");
+        EXPECT_EQ(c.outcome(), Outcome::NotHttps) << c.Chyba();
+        EXPECT_TRUE(c.Chyba().starts_with("chyba nastavení: URL služby EET \"" + url + "\"")) << c.Chyba();
+        expectAttemptRecorded(c, "PLAIN-1");
+    }
+    EXPECT_TRUE(plain.logLines().empty());
+}
+
 TEST_F(RoundTrip, OneClientSendsManySalesAndRecoversAfterFailures)
 {
     EetClient c;
