@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     try {
         eetsim::Service service(*options);
         if (!service.validatesSchema())
-            std::cerr << "eet-sim: no --schema given, skipping schema validation" << std::endl;
+            std::cerr << "eet-sim: --no-schema: requests are not checked against the schema" << std::endl;
 
         SSL_CTX* tls = nullptr;
         if (!options->http) {

@@ -17,8 +17,10 @@ Options:
   --key FILE        private key (PEM) of --cert
   --ca-out FILE     without --cert: write the CA of the server certificate
                     made at start to FILE, for clients to verify with
-  --schema FILE     validate each Trzba against this XML schema
-                    (EETXMLSchema.xsd); without it schema checks are skipped
+  --schema FILE     validate each Trzba against this XML schema instead of
+                    the built-in EETXMLSchema.xsd of the project's copy of
+                    the EET interface files (eet/)
+  --no-schema       skip the schema check
   --fault MODE      answer every request with a fault:
                     none, delay, http500, drop, temp
   --delay-ms N      how long the delay fault waits (default 3000)
@@ -86,6 +88,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         } else if (a == "--http") {
             o.http = true;
+        } else if (a == "--no-schema") {
+            o.schema = false;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--port") {
@@ -138,6 +142,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             message = "eet-sim: unknown option " + a + "\n" + usage();
             return std::nullopt;
         }
+    }
+    if (!o.schema && !o.schemaFile.empty()) {
+        message = "eet-sim: --schema and --no-schema exclude each other";
+        return std::nullopt;
     }
     if (o.certFile.empty() != o.keyFile.empty()) {
         message = "eet-sim: --cert and --key go together";

@@ -14,7 +14,8 @@ struct Options {
     std::string certFile;       // server certificate (PEM); empty: make one
     std::string keyFile;        // its key (PEM)
     std::string caOut;          // where to write the CA of a made certificate
-    std::string schemaFile;     // EETXMLSchema.xsd; empty: no schema check
+    std::string schemaFile;     // another EETXMLSchema.xsd; empty: the built-in copy
+    bool schema = true;         // false: no schema check
     Fault fault = Fault::None;  // applied to every request
     int delayMs = 3000;         // how long the delay fault waits
     std::string logFile;        // accepted sales, one line each

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "schema.h"
 #include "wssecurity.h"
 #include "xmlnodes.h"
 
@@ -210,12 +211,17 @@ std::string nowWithOffset()
 
 Service::Service(const Options& options) : options_(options)
 {
-    if (!options_.schemaFile.empty()) {
-        xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(options_.schemaFile.c_str());
+    if (options_.schema) {
+        const std::string_view builtIn = builtInSchema();
+        xmlSchemaParserCtxtPtr pc =
+            options_.schemaFile.empty()
+                ? xmlSchemaNewMemParserCtxt(builtIn.data(), static_cast<int>(builtIn.size()))
+                : xmlSchemaNewParserCtxt(options_.schemaFile.c_str());
         schema_ = pc ? xmlSchemaParse(pc) : nullptr;
         xmlSchemaFreeParserCtxt(pc);
         if (!schema_)
-            throw std::runtime_error("cannot read the schema " + options_.schemaFile);
+            throw std::runtime_error("cannot read the schema " +
+                                     (options_.schemaFile.empty() ? std::string("built in") : options_.schemaFile));
     }
     if (!options_.logFile.empty()) {
         log_.open(options_.logFile, std::ios::app);
