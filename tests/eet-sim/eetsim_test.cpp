@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <functional>
 #include <memory>
@@ -220,6 +221,40 @@ TEST_F(Judge, OneTransportKeepsItsConnectionAcrossRequests)
         connections.push_back(r.newConnections);
     }
     EXPECT_EQ(connections, (std::vector<long>{1, 0, 0}));
+}
+
+// The certificates every EET test signs with: the taxpayer of the tests,
+// issued by the test CA, once in the legacy packing that needs OpenSSL's
+// legacy provider and once in today's default, both with one key.
+TEST(TestCertificates, OneTaxpayerInTheLegacyAndTheCurrentPacking)
+{
+    const auto& made = testcerts::Certificates::get();
+    EXPECT_EQ(testutil::run("openssl verify -CAfile '" + made.caPem() + "' '" + made.certPem() + "'"),
+              made.certPem() + ": OK\n");
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> ciphers;  // as `openssl pkcs12 -info` names them
+    } cases[] = {
+        {"legacy", eetsim_test::playgroundCertificate(),
+         {"pbeWithSHA1And40BitRC2-CBC", "pbeWithSHA1And3-KeyTripleDES-CBC", "MAC: sha1"}},
+        {"current", eetsim_test::currentCertificate(), {"AES-256-CBC"}},
+    };
+    std::string firstCertificate;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string info = testutil::run("openssl pkcs12 -legacy -info -noout -in '" + c.file +
+                                               "' -passin pass:" + testutil::kPlaygroundPassword + " 2>&1");
+        for (const auto& cipher : c.ciphers)
+            EXPECT_NE(info.find(cipher), std::string::npos) << info;
+        const Credentials loaded = Credentials::load(c.file, testutil::kPlaygroundPassword);
+        char cn[64] = {};
+        X509_NAME_get_text_by_NID(X509_get_subject_name(loaded.certificate()), NID_commonName, cn, sizeof cn);
+        EXPECT_STREQ(cn, "CZ00000019");
+        if (firstCertificate.empty())
+            firstCertificate = loaded.certificateBase64();
+        EXPECT_EQ(loaded.certificateBase64(), firstCertificate);
+    }
 }
 
 TEST(Server, FaultChosenAtStartAndPlainHttp)

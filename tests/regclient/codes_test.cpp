@@ -86,7 +86,7 @@ TEST_F(SecurityCodes, WindowsStyleRc2FileLoadsWithTheSameKey)
               std::string::npos);
 
     const Credentials fromLegacy = Credentials::load(legacy, password);
-    const Credentials original = Credentials::load(eetsim_test::playgroundCertificate(), testutil::kPlaygroundPassword);
+    const Credentials original = Credentials::load(eetsim_test::currentCertificate(), testutil::kPlaygroundPassword);
     const std::string plaintext = "CZ00000019|273|1|R1|2017-01-10T10:00:00+01:00|10.00";
     EXPECT_EQ(regclient::computeCodes(fromLegacy.key(), plaintext).pkp,
               regclient::computeCodes(original.key(), plaintext).pkp);

@@ -20,7 +20,7 @@
 
 namespace testutil {
 
-inline const std::string kPlaygroundPassword = "eet";
+inline const std::string kPlaygroundPassword = testcerts::kPassword;
 
 class TempDir {
 public:
@@ -71,14 +71,13 @@ inline void writeFile(const std::string& path, const std::string& data)
     std::ofstream(path, std::ios::binary) << data;
 }
 
-// Key and certificate of the playground file as PEM, by the openssl tool.
+// Key and certificate of the test taxpayer as PEM (key.pem, cert.pem), as
+// the openssl tool made them before packing them.
 inline void extractPlayground(const TempDir& dir)
 {
-    const std::string p12 = eetsim_test::playgroundCertificate();
-    run("openssl pkcs12 -in '" + p12 + "' -passin pass:" + kPlaygroundPassword + " -nocerts -nodes -out '" +
-        (dir / "key.pem") + "'");
-    run("openssl pkcs12 -in '" + p12 + "' -passin pass:" + kPlaygroundPassword + " -nokeys -clcerts -out '" +
-        (dir / "cert.pem") + "'");
+    const auto& made = testcerts::Certificates::get();
+    std::filesystem::copy_file(made.keyPem(), dir / "key.pem", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(made.certPem(), dir / "cert.pem", std::filesystem::copy_options::overwrite_existing);
 }
 
 using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
@@ -114,7 +113,7 @@ inline std::string content(xmlNodePtr n)
     return s;
 }
 
-// Validates an element (Trzba, Odpoved) against the shared schema; returns the
+// Validates an element (Trzba, Odpoved) against the project's schema; returns the
 // first schema error, empty when valid.
 inline std::string schemaErrors(xmlNodePtr element)
 {

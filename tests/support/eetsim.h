@@ -1,7 +1,7 @@
 #pragma once
 // Starts the local EET service (eet-sim) as a child process for a test and
 // ends it afterwards. Header-only; link the CMake target eetsim_harness,
-// which defines EETSIM_BINARY and POKLADNA_SHARED_DIR and builds eet-sim.
+// which defines EETSIM_BINARY and POKLADNA_EET_DIR and builds eet-sim.
 //
 //   eetsim_test::EetSim sim;                 // HTTPS, schema checks, log
 //   client.SetURL(sim.url());
@@ -26,8 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/certificates.h"
+
 #ifndef EETSIM_BINARY
 #error "EETSIM_BINARY must name the eet-sim executable (link eetsim_harness)"
+#endif
+#ifndef POKLADNA_EET_DIR
+#error "POKLADNA_EET_DIR must name the project's EET interface files (link eetsim_harness)"
 #endif
 
 namespace eetsim_test {
@@ -40,9 +45,14 @@ enum LogField {
     kRezim, kUuidZpravy, kLogFieldCount
 };
 
-inline std::string sharedDir() { return POKLADNA_SHARED_DIR; }
-inline std::string schemaFile() { return sharedDir() + "/eet/EETXMLSchema.xsd"; }
-inline std::string playgroundCertificate() { return sharedDir() + "/eet/EET_CA1_Playground-CZ00000019.p12"; }
+// The project's copy of the message schema; eet-sim has the same built in.
+inline std::string schemaFile() { return std::string(POKLADNA_EET_DIR) + "/EETXMLSchema.xsd"; }
+// The test taxpayer's PKCS#12 (DIČ CZ00000019, password "eet"), made for this
+// test process with the openssl tool. It is the legacy RC2/3DES kind, so
+// every sale a test sends goes through the client's legacy-provider path.
+inline std::string playgroundCertificate() { return testcerts::Certificates::get().legacyP12(); }
+// The same key and certificate in OpenSSL 3's default encryption (AES, PBKDF2).
+inline std::string currentCertificate() { return testcerts::Certificates::get().currentP12(); }
 
 // A loopback port on which nothing listens (a connection to it is refused).
 inline int unusedPort()
@@ -72,7 +82,7 @@ inline std::vector<std::string> splitTabs(const std::string& line)
 
 struct SimOptions {
     bool https = true;
-    bool schema = true;         // validate against the shared EETXMLSchema.xsd
+    bool schema = true;         // false: eet-sim skips its schema check
     std::string fault;          // --fault MODE for every request; empty: none
     int delayMs = -1;           // --delay-ms; -1: eet-sim's default
     std::vector<std::string> extraArgs;
@@ -94,8 +104,8 @@ public:
         } else {
             args.emplace_back("--http");
         }
-        if (options.schema)
-            args.insert(args.end(), {"--schema", schemaFile()});
+        if (!options.schema)
+            args.emplace_back("--no-schema");
         if (!options.fault.empty())
             args.insert(args.end(), {"--fault", options.fault});
         if (options.delayMs >= 0)
