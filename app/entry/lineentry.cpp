@@ -1,5 +1,8 @@
 #include "lineentry.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace entry {
@@ -30,15 +33,24 @@ QString field(const QString &text, int n, QChar separator)
 
 TypeEntry TypeEntry::parse(const QString &entry)
 {
+    constexpr int kFixed = 7;  // pokladna, zaklad, dph, zaok, sazba, koddp, eet
+    QStringList fields = entry.split(QLatin1Char(';'));
+    if (fields.size() > kFixed + 1) {
+        // Extra separators can only come from the description.
+        const qsizetype textFields = fields.size() - kFixed;
+        const QString text = fields.mid(0, textFields).join(QLatin1Char(';'));
+        fields = QStringList{text} + fields.mid(textFields);
+    }
+    fields.resize(kFixed + 1);  // a short entry: the missing fields are empty
     TypeEntry t;
-    t.text = field(entry, 0);
-    t.ucet1 = field(entry, 1);
-    t.ucet2 = field(entry, 2);
-    t.ucet3 = field(entry, 3);
-    t.ucet4 = field(entry, 4);
-    t.sazba = field(entry, 5);
-    t.koddp = field(entry, 6);
-    t.eet = field(entry, 7);
+    t.text = fields.at(0);
+    t.ucet1 = fields.at(1);
+    t.ucet2 = fields.at(2);
+    t.ucet3 = fields.at(3);
+    t.ucet4 = fields.at(4);
+    t.sazba = fields.at(5);
+    t.koddp = fields.at(6);
+    t.eet = fields.at(7);
     return t;
 }
 
@@ -61,8 +73,43 @@ QStringList typeItems(const QStringList &entries)
 {
     QStringList items;
     for (const QString &e : entries)
-        items << field(e, 0);
+        items << TypeEntry::parse(e).text;
     return items;
+}
+
+std::optional<double> parseAmount(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return 0.0;
+    if (!number.match(s).hasMatch())
+        return std::nullopt;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(s, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+TypedDate parseTypedDate(const QString &text)
+{
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    static const QRegularExpression plain(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
+    const QString s = text.trimmed();
+    if (QString(s).remove(QLatin1Char('.')).trimmed().isEmpty())
+        return {};
+    QRegularExpressionMatch m = dotted.match(s);
+    if (!m.hasMatch())
+        m = plain.match(s);
+    if (!m.hasMatch())
+        return {TypedDate::Invalid, {}};
+    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    // Years the voucher numbers can carry; anything else is a typing slip.
+    if (!d.isValid() || d.year() < 1900 || d.year() > 2999)
+        return {TypedDate::Invalid, {}};
+    return {TypedDate::Valid, d};
 }
 
 QString formatAmount(double value)
@@ -122,7 +169,7 @@ std::optional<Amounts> afterAmount(Amounts a, const QString &rateText, bool noVa
         return a;
     if (noVatSplit) {
         a.dan = 0;
-        a.zakl = a.kc - a.dan;
+        a.zakl = a.kc;
         return a;
     }
     bool ok = false;
@@ -130,8 +177,17 @@ std::optional<Amounts> afterAmount(Amounts a, const QString &rateText, bool noVa
     if (!ok)
         return std::nullopt;
     a.dan = RoundDecimals(rate * (a.kc / (rate + 100)), 2);
-    a.zakl = a.kc - a.dan;
+    a.zakl = RoundDecimals(a.kc - a.dan, 2);
     return a;
+}
+
+std::optional<Amounts> afterRateChange(Amounts a, const QString &rateText, AmountSource source, bool noVatSplit)
+{
+    if (source == AmountSource::Amount && a.kc != 0)
+        return afterAmount({0, 0, a.kc}, rateText, noVatSplit);
+    if (a.zakl == 0)
+        return std::nullopt;
+    return afterBase(a, rateText);
 }
 
 QString formatRounding(double value)
@@ -153,7 +209,11 @@ std::optional<Refusal> checkLine(const LineInput &line, const std::function<QStr
         return Refusal{kWholeCrowns, Focus::Amount};
     if (line.dateEmpty || line.text.isEmpty() || line.kc == 0 || line.zakl == 0)
         return Refusal{kIncomplete, Focus::Text};
-    if (line.rateText == QLatin1String("0") && line.dan != 0)
+    bool wholeRate = false;
+    const int rate = line.rateText.trimmed().toInt(&wholeRate);
+    if (!wholeRate)
+        return Refusal{kRateNotWhole.arg(line.rateText), Focus::Rate};
+    if (rate == 0 && line.dan != 0)
         return Refusal{kVatAtZero, Focus::Unchanged};
     if (vsFlag && vsFlag() == QLatin1String("A") && line.variableSymbol.trimmed().isEmpty())
         return Refusal{kNoVariableSymbol, Focus::VariableSymbol};

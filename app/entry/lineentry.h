@@ -21,6 +21,8 @@ double RoundDecimals(double x, int n);
 QString field(const QString &text, int n, QChar separator = QLatin1Char(';'));
 
 // One entry of typyP/typyV: "zkratka popis;pokladna;zaklad;dph;zaok;sazba;koddp;eet".
+// The description is free text and may hold ";" itself, so the seven fixed
+// fields are the last seven of the entry and the item text is all before them.
 struct TypeEntry {
     QString text;  // field 0, the item of the type box
     QString ucet1, ucet2, ucet3, ucet4;
@@ -32,7 +34,25 @@ struct TypeEntry {
     bool isFuel() const;  // first word begins with "PH"
 };
 QString typeCode(const QString &itemText);
+// The item texts of the type box, one per entry.
 QStringList typeItems(const QStringList &entries);
+
+// An amount as typed: digits with "," or "." as the decimal separator and
+// an optional leading "-"; blanks around it are ignored and an empty field
+// is 0. Nothing when the text is not such a number.
+std::optional<double> parseAmount(const QString &text);
+inline const QString kNotAnAmount = QStringLiteral("„%1“ není číslo! Zadejte částku, např. 99,99 nebo 99.99.");
+
+// A voucher date as typed: "d.m.yyyy" (one or two digits for day and month)
+// or "ddmmyyyy" without dots, in the years 1900 to 2999. Empty: nothing
+// typed (blanks and dots only).
+struct TypedDate {
+    enum State { Empty, Valid, Invalid } state = Empty;
+    QDate date;  // valid only in state Valid
+};
+TypedDate parseTypedDate(const QString &text);
+inline const QString kBadDate =
+    QStringLiteral("„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr nebo ddmmrrrr.");
 
 // "0.00" style with two decimals and "." as separator; never "-0.00".
 QString formatAmount(double value);
@@ -65,11 +85,18 @@ Amounts afterVat(Amounts a);
 // Leaving the amount: splits it when base and VAT are both 0. Nothing when
 // the rate is not a whole number (the amount stays unsplit).
 std::optional<Amounts> afterAmount(Amounts a, const QString &rateText, bool noVatSplit);
+// A new rate (typed, or set by the type, the date or "DPH v záznamu") makes
+// the VAT of the old one wrong. A line whose amount was split keeps that
+// amount and is split again; otherwise the base keeps and VAT and amount
+// follow it. Nothing when the line has no base yet or the split cannot be
+// made at this rate text (it is refused when the line is saved).
+enum class AmountSource { Base, Amount };
+std::optional<Amounts> afterRateChange(Amounts a, const QString &rateText, AmountSource source, bool noVatSplit);
 // The rounding label, "##0.00".
 QString formatRounding(double value);
 
 // The checks of "Zapsat", in their order.
-enum class Focus { Unchanged, Text, Amount, VariableSymbol };
+enum class Focus { Unchanged, Text, Amount, VariableSymbol, Rate };
 struct Refusal {
     QString message;
     Focus focus = Focus::Unchanged;
@@ -79,6 +106,7 @@ inline const QString kRoundingError = QStringLiteral("Chyba částky zaokrouhlen
 inline const QString kWholeCrowns = QStringLiteral("Doklad jen na celé Kč!");
 inline const QString kIncomplete = QStringLiteral("Neúplné údaje (popis, Kč, datum, základ DPH)!");
 inline const QString kVatAtZero = QStringLiteral("Nesrovnalost u DPH 0 nesmí být částka DPH!");
+inline const QString kRateNotWhole = QStringLiteral("Sazba DPH „%1“ není celé číslo!");
 inline const QString kNoVariableSymbol = QStringLiteral("Chybí údaj (variabilní symbol)!");
 inline const QString kSaveLineQuestion = QStringLiteral("Uložit řádek pokladního dokladu?");
 inline const QString kCaption = QStringLiteral("Zápis dokladu");
@@ -91,8 +119,10 @@ struct LineInput {
     QString rateText;
     QString variableSymbol;
 };
-// vsFlag is asked only when the first four checks pass: the upper-cased vs
-// of the line's type, "N" when the type is unknown.
+// vsFlag is asked only when the checks before it pass: the upper-cased vs
+// of the line's type, "N" when the type is unknown. A rate that is not a
+// whole number is refused before the rate-0 check, since the line would
+// otherwise be stored at rate 0 whatever its VAT.
 std::optional<Refusal> checkLine(const LineInput &line, const std::function<QString()> &vsFlag);
 
 }  // namespace entry

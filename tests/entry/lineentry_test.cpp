@@ -110,6 +110,125 @@ TEST(EntryTypes, FieldsByPosition)
     EXPECT_EQ(typeItems({"A Jedna;1", "B Dvě;2"}), QStringList({"A Jedna", "B Dvě"}));
 }
 
+// A ";" in the description must not move the accounts, the rate code or
+// the EET mark: the fixed fields are the last seven of the entry.
+TEST(EntryTypes, SemicolonInDescriptionKeepsTheFixedFields)
+{
+    const struct {
+        const char *entry;
+        const char *text, *ucet1, *ucet2, *ucet3, *ucet4, *sazba, *koddp, *eet;
+    } cases[] = {
+        {"E1 Tržba;211;602;343;548;V;;A", "E1 Tržba", "211", "602", "343", "548", "V", "", "A"},
+        {"E1 Tržba; bar;211;602;343;548;V;;A", "E1 Tržba; bar", "211", "602", "343", "548", "V", "", "A"},
+        {"V2 a;b;c;211;538;;548;N;DP1;N", "V2 a;b;c", "211", "538", "", "548", "N", "DP1", "N"},
+        {"E1 Tržba;;211;602;343;548;S;;A", "E1 Tržba;", "211", "602", "343", "548", "S", "", "A"},
+        {"P1 Tržba;;;;;;;", "P1 Tržba", "", "", "", "", "", "", ""},
+        {"P1 Tržba;211", "P1 Tržba", "211", "", "", "", "", "", ""},  // short: the missing fields are empty
+        {"", "", "", "", "", "", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const TypeEntry t = TypeEntry::parse(c.entry);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(QStringList({t.ucet1, t.ucet2, t.ucet3, t.ucet4}), QStringList({c.ucet1, c.ucet2, c.ucet3, c.ucet4}));
+        EXPECT_EQ(t.sazba, c.sazba);
+        EXPECT_EQ(t.koddp, c.koddp);
+        EXPECT_EQ(t.eet, c.eet);
+    }
+    EXPECT_EQ(typeItems({"E1 Tržba; bar;211;602;343;548;V;;A", "P1 Tržba;211;601;343;548;V;;N"}),
+              QStringList({"E1 Tržba; bar", "P1 Tržba"}));
+    EXPECT_EQ(TypeEntry::parse("E1 Tržba; bar;211;602;343;548;V;;A").code(), "E1");
+}
+
+// Czech cashiers type a decimal comma; what is not a number is no amount.
+TEST(EntryAmounts, TypedAmountTakesCommaOrPoint)
+{
+    const struct { const char *typed; std::optional<double> value; } cases[] = {
+        {"99,99", 99.99}, {"99.99", 99.99}, {" 121 ", 121}, {"", 0}, {"   ", 0}, {"-5,5", -5.5},
+        {",5", 0.5}, {"5,", 5}, {"0,01", 0.01},
+        {"12a", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2,3", std::nullopt},
+        {"1 000", std::nullopt}, {"1e3", std::nullopt}, {"--1", std::nullopt}, {"+1", std::nullopt},
+        {",", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto v = parseAmount(c.typed);
+        ASSERT_EQ(v.has_value(), c.value.has_value());
+        if (v) {
+            EXPECT_DOUBLE_EQ(*v, *c.value);
+        }
+    }
+}
+
+// A date is what was typed, with dots or without, or it is refused.
+TEST(EntryDates, TypedDateIsThatDateOrRefused)
+{
+    using S = TypedDate::State;
+    const struct { const char *typed; S state; QDate date; } cases[] = {
+        {"01.01.2027", S::Valid, QDate(2027, 1, 1)},
+        {"1.1.2027", S::Valid, QDate(2027, 1, 1)},
+        {"30122025", S::Valid, QDate(2025, 12, 30)},
+        {" 30.12.2025 ", S::Valid, QDate(2025, 12, 30)},
+        {"29.02.2024", S::Valid, QDate(2024, 2, 29)},
+        {"01011900", S::Valid, QDate(1900, 1, 1)},
+        {"", S::Empty, {}},
+        {"  .  .    ", S::Empty, {}},
+        {"31.02.2025", S::Invalid, {}},
+        {"29022023", S::Invalid, {}},
+        {"01.13.2025", S::Invalid, {}},
+        {"00.01.2025", S::Invalid, {}},
+        {"3012202", S::Invalid, {}},
+        {"301220251", S::Invalid, {}},
+        {"30.12.25", S::Invalid, {}},
+        {"301225", S::Invalid, {}},
+        {"1..2027", S::Invalid, {}},
+        {"30.12.2025.", S::Invalid, {}},
+        {"30.12.3012", S::Invalid, {}},
+        {"31.12.1899", S::Invalid, {}},
+        {"30 12 2025", S::Invalid, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const TypedDate t = parseTypedDate(c.typed);
+        EXPECT_EQ(t.state, c.state);
+        EXPECT_EQ(t.date, c.date);
+    }
+}
+
+// A new rate never leaves the VAT of the old one on the line.
+TEST(EntryAmounts, NewRateRecomputesTheVat)
+{
+    using A = AmountSource;
+    const struct {
+        const char *name;
+        Amounts in;
+        const char *rate;
+        A source;
+        bool noSplit;
+        std::optional<Amounts> out;
+    } cases[] = {
+        {"base 100, 21 to 15", {100, 21, 121}, "15", A::Base, false, Amounts{100, 15, 115}},
+        {"base 100, 21 to 0", {100, 21, 121}, "0", A::Base, false, Amounts{100, 0, 100}},
+        {"base 99.99, 21 to 15", {99.99, 21, 121}, "15", A::Base, false, Amounts{99.99, 15, 115}},
+        {"rate no number", {100, 21, 121}, "x", A::Base, false, Amounts{100, 0, 100}},
+        {"no base yet", {0, 0, 0}, "15", A::Base, false, std::nullopt},
+        {"amount 100 split again at 15", {82.64, 17.36, 100}, "15", A::Amount, false, Amounts{86.96, 13.04, 100}},
+        {"amount 100 split again at 0", {82.64, 17.36, 100}, "0", A::Amount, false, Amounts{100, 0, 100}},
+        {"amount, kod DP", {500, 0, 500}, "21", A::Amount, true, Amounts{500, 0, 500}},
+        {"amount, rate half typed", {82.64, 17.36, 100}, "", A::Amount, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = afterRateChange(c.in, c.rate, c.source, c.noSplit);
+        ASSERT_EQ(a.has_value(), c.out.has_value());
+        if (!a)
+            continue;
+        EXPECT_NEAR(a->zakl, c.out->zakl, 1e-9);
+        EXPECT_NEAR(a->dan, c.out->dan, 1e-9);
+        EXPECT_NEAR(a->kc, c.out->kc, 1e-9);
+    }
+}
+
 TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
 {
     const LineInput good{"0.00", 121, 100, 21, false, "Tržba", "21", ""};
@@ -134,6 +253,9 @@ TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
         {"amount 0", with([](LineInput &l) { l.kc = 0; }), "N", kIncomplete, Focus::Text},
         {"base 0", with([](LineInput &l) { l.zakl = 0; }), "N", kIncomplete, Focus::Text},
         {"VAT at rate 0", with([](LineInput &l) { l.rateText = "0"; }), "N", kVatAtZero, Focus::Unchanged},
+        {"VAT at rate 00", with([](LineInput &l) { l.rateText = "00"; }), "N", kVatAtZero, Focus::Unchanged},
+        {"rate 21.5", with([](LineInput &l) { l.rateText = "21.5"; }), "N", kRateNotWhole.arg("21.5"), Focus::Rate},
+        {"rate empty", with([](LineInput &l) { l.rateText = ""; }), "N", kRateNotWhole.arg(""), Focus::Rate},
         {"vs A without symbol", good, "A", kNoVariableSymbol, Focus::VariableSymbol},
         {"vs A blank symbol", with([](LineInput &l) { l.variableSymbol = "  "; }), "A", kNoVariableSymbol, Focus::VariableSymbol},
         {"vs A with symbol", with([](LineInput &l) { l.variableSymbol = "77"; }), "A", std::nullopt, Focus::Unchanged},
