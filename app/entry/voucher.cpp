@@ -107,8 +107,12 @@ std::optional<LineValues> lastLine(db::Connection &connection, const QString &wo
     return l;
 }
 
-void postLine(db::Connection &connection, const QString &workingTable, const LineValues &l)
+void postLine(db::Connection &connection, const QString &workingTable, const LineValues &line)
 {
+    // Amounts are stored in hellers, whatever arithmetic produced them.
+    LineValues l = line;
+    for (double *amount : {&l.kc, &l.zakl, &l.dan, &l.castka, &l.zaok})
+        *amount = RoundDecimals(*amount, 2);
     connection.execute("update " + W(workingTable) +
                            " set typ = ?, text = ?, pohyb = ?, poradovec = ?, identifik = ?, dic = ?, predko = ?, "
                            "eet = ?, nstredisko = ?, kc = ?, zakl = ?, dan = ?, castka = ?, phm = ?, zaok = ? "
@@ -135,7 +139,8 @@ void completeLine(db::Connection &connection, const QString &workingTable, int l
     std::string script;
     for (const char *column : {"DPH", "cidok", "cidokrok", "pokdoklad", "datum", "zedne"})
         script += "update " + w + " set " + column + " = ?" + where;
-    script += "update " + w + " set zaok = kc - (zakl + dan)" + where;
+    // The difference of doubles carries noise below the heller.
+    script += "update " + w + " set zaok = round(kc - (zakl + dan), 2)" + where;
     for (const char *column : {"vystavil", "stredisko", "ucet1", "ucet2", "ucet3", "ucet4", "koddp"})
         script += "update " + w + " set " + column + " = ?" + where;
     connection.executeScript(script, {db::integer(c.rate), db::integer(c.number.cidok),
@@ -178,6 +183,11 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
     NumberingLock lock(connection, s.centre, s.lockWaitSeconds);
     if (!lock.held())
         return {CommitStatus::NumberingBusy, kNumberingBusy};
+
+    // Every line of a voucher enters the book at one moment, so that no
+    // period boundary can fall between its lines.
+    const QDateTime entered = s.now.isValid() ? s.now : QDateTime::currentDateTime();
+    connection.execute("update " + w + " set datum = ?", {timestamp(entered)});
 
     auto years = connection.query("select year(zedne) as dendokladu, year(datum) as denporizeni from " + w);
     if (years.next() && !years.isNull("dendokladu") && !years.isNull("denporizeni") &&

@@ -45,7 +45,7 @@ struct LineValues {
 };
 // The last line of W (the one being entered), nothing when W is empty.
 std::optional<LineValues> lastLine(db::Connection &connection, const QString &workingTable);
-// Writes the editable columns of line cislo.
+// Writes the editable columns of line cislo, amounts rounded to hellers.
 void postLine(db::Connection &connection, const QString &workingTable, const LineValues &line);
 
 // The upper-cased vs of the type in the centre, "N" when there is none.
@@ -90,6 +90,8 @@ struct CommitSettings {
     double stavkasy = 0;  // balance before the voucher
     bool aktivniEet = false;
     int lockWaitSeconds = 5;
+    // The entry time of every line; the moment of the commit when invalid.
+    QDateTime now;
     // Runs the EET hand-off for the EET lines of W; false stops the commit
     // before anything reaches pokladna, with the text in *message.
     std::function<bool(QString *message)> handoff;

@@ -124,6 +124,58 @@ TEST_F(EntryDb, CommitChecksTheVoucher)
     }
 }
 
+// Amounts reach the book in hellers, not with the noise of the arithmetic
+// of doubles that produced them.
+TEST_F(EntryDb, StoredAmountsAreWholeHellers)
+{
+    const struct {
+        double kc, zakl, dan;
+        const char *storedZakl, *storedDan, *storedZaok;
+    } cases[] = {
+        {116, 99.99, 15.02, "99.99", "15.02", "0.99"},  // 116 - 115.01 is 0.99000000000000909
+        {13, 10.74, 1.27, "10.74", "1.27", "0.99"},
+        {115, 99.99, 15.0, "99.99", "15", "0.01"},
+        {100, 100 - 17.355000001, 17.355000001, "82.64", "17.36", "0"},
+        {-121, -100.004, -20.996, "-100", "-21", "0"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kc);
+        prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+        Typed t;
+        t.kc = k.kc;
+        t.zakl = k.zakl;
+        t.dan = k.dan;
+        saveLine(c(), kW, 1, t, QDate(2017, 3, 5), QDateTime(QDate(2017, 3, 5), QTime(10, 15)));
+        ASSERT_EQ(commitVoucher(c(), kW, settings(1000)).status, CommitStatus::Stored);
+        auto r = c().query("select kc, zakl, dan, zaok from pokladna order by id desc limit 1");
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.text("zakl"), k.storedZakl);
+        EXPECT_EQ(r.text("dan"), k.storedDan);
+        EXPECT_EQ(r.text("zaok"), k.storedZaok);
+    }
+}
+
+// Lines saved minutes apart enter the book at one moment, so no period
+// boundary can fall between the lines of a voucher.
+TEST_F(EntryDb, LinesOfOneVoucherShareTheEntryTime)
+{
+    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    const QDate day(2017, 3, 5);
+    const auto n = saveLine(c(), kW, 1, Typed{}, day, QDateTime(day, QTime(23, 58, 10)));
+    prepareNextLine(c(), kW, {2, "P", day, day, "", kCentre, n});
+    saveLine(c(), kW, 2, Typed{}, day, QDateTime(day, QTime(23, 59, 50)));
+    prepareNextLine(c(), kW, {3, "P", day, day, "", kCentre, n});
+    saveLine(c(), kW, 3, Typed{}, day, QDateTime(day.addDays(1), QTime(0, 0, 20)));
+    auto s = settings();
+    s.now = QDateTime(day.addDays(1), QTime(0, 0, 30));
+    ASSERT_EQ(commitVoucher(c(), kW, s).status, CommitStatus::Stored);
+    auto r = c().query("select distinct datum from pokladna");
+    ASSERT_EQ(r.rowCount(), 1u);
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.text("datum"), "2017-03-06 00:00:30");
+    EXPECT_EQ(count("select count(*) from pokladna"), 3);
+}
+
 TEST_F(EntryDb, VoucherOfLastYearEnteredNowGetsEntryTimeOfItsYearEnd)
 {
     stored(kCentre, 40, 40, "2016-12-20");
