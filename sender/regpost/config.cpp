@@ -2,7 +2,7 @@
 
 #include "common/inifile.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace regpost {
 
@@ -33,6 +33,9 @@ std::optional<Config> loadConfig(const std::filesystem::path& path)
     // Every update carries a signed message of some kilobytes; compressing
     // it costs both ends more time than it saves on a local network.
     d.compress = false;
+    d.connectTimeoutSeconds = kDatabaseConnectTimeoutSeconds;
+    d.readTimeoutSeconds = kDatabaseReadTimeoutSeconds;
+    d.writeTimeoutSeconds = kDatabaseWriteTimeoutSeconds;
     // A port the network cannot have is as unusable as letters.
     const long long port = integer(file, "MySql", "Port", kDefaultPort);
     d.port = port > 0 && port <= 65535 ? static_cast<unsigned>(port) : kDefaultPort;
@@ -40,10 +43,9 @@ std::optional<Config> loadConfig(const std::filesystem::path& path)
     EetSettings& e = c.eet;
     e.url = file.value("EET", "URL", kDefaultUrl);
     // Zero or less would let a send wait without limit while the cash
-    // register waits for us; out of range likewise.
+    // register waits for us; a longer wait than the cap likewise holds it.
     const long long timeout = integer(file, "EET", "Timeout", kDefaultTimeoutMs);
-    e.timeoutMs = timeout > 0 && timeout <= std::numeric_limits<int>::max() ? static_cast<int>(timeout)
-                                                                             : kDefaultTimeoutMs;
+    e.timeoutMs = timeout <= 0 ? kDefaultTimeoutMs : static_cast<int>(std::min<long long>(timeout, kMaxTimeoutMs));
     e.dic = file.value("EET", "DIC", "");
     e.certHeslo = file.value("EET", "CertHeslo", "");
     e.certSoubor = file.value("EET", "CertSoubor", "");

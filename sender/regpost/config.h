@@ -14,9 +14,20 @@ inline constexpr const char* kDefaultUrl = "https://pg.eet.cz:443/eet/services/E
 inline constexpr int kDefaultTimeoutMs = 2000;
 inline constexpr unsigned kDefaultPort = 3306;
 
+// The cash register waits for every run, so each wait of a run has a limit:
+// the sender's statements are small, a server silent for this long is not
+// coming back in time. A run ends at the latest one limit after the server
+// went silent.
+inline constexpr unsigned kDatabaseConnectTimeoutSeconds = 5;
+inline constexpr unsigned kDatabaseReadTimeoutSeconds = 10;
+inline constexpr unsigned kDatabaseWriteTimeoutSeconds = 10;
+// EET answers within seconds or not at all; a larger Timeout would only hold
+// the till.
+inline constexpr int kMaxTimeoutMs = 30000;
+
 struct EetSettings {
     std::string url = kDefaultUrl;
-    int timeoutMs = kDefaultTimeoutMs;
+    int timeoutMs = kDefaultTimeoutMs;  // at most kMaxTimeoutMs
     std::string dic;
     std::string certHeslo;   // secret: never printed
     std::string certSoubor;
