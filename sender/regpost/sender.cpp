@@ -35,14 +35,23 @@ constexpr std::array<Amount, 13> kAmounts{{
     {"T_Cerp_Zuct", "cerp_zuct"},
 }};
 
+// Sales that wait for a re-send: failed a minute ago or earlier, or never
+// tried by a run that ended between the insert and the send (killed, power
+// cut, database lost). A sale carries no time of its insert; the cash
+// register sends it at once, so its sale time stands in for that.
 constexpr std::string_view kPending =
-    "not isnull(dat_odesl) and isnull(fik) and dat_odesl < date_sub(CURRENT_TIMESTAMP(), interval 1 minute)";
+    "((not isnull(dat_odesl) and isnull(fik) and dat_odesl < date_sub(CURRENT_TIMESTAMP(), interval 1 minute))"
+    " or (isnull(dat_odesl) and isnull(fik) and dat_trzby < date_sub(CURRENT_TIMESTAMP(), interval 1 minute)))";
 
 // What a send reads of a row.
 constexpr std::string_view kSaleColumns =
     "id, idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, zakl_nepodl_dph, zakl_dan1, dan1, "
     "zakl_dan2_sniz1, dan2_sniz1, zakl_dan3_sniz2, dan3_sniz2, cest_sluz, pouzit_zboz1, pouzit_zboz2, "
-    "pouzit_zboz3, urceno_cerp_zuct, cerp_zuct";
+    "pouzit_zboz3, urceno_cerp_zuct, cerp_zuct, dat_odesl";
+
+// What a row says while its first attempt is under way; it stays there when
+// the run ends before the outcome is known.
+constexpr std::string_view kUnfinished = "odeslání nebylo dokončeno, výsledek není znám";
 
 constexpr int kResendTimeoutMs = 5000;
 
@@ -86,10 +95,54 @@ Moment now()
     return m;
 }
 
+// An update of one row by id, its columns set one by one.
+class RowUpdate {
+public:
+    void set(const char* column, db::Param value)
+    {
+        sql_ += params_.empty() ? "update eet set " : ", ";
+        sql_ += column;
+        sql_ += " = ?";
+        params_.push_back(std::move(value));
+    }
+
+    void run(db::Connection& c, std::int64_t id, Timing& timing)
+    {
+        sql_ += " where id = ?";
+        params_.push_back(db::integer(id));
+        Timing::Scope t(timing.database);
+        c.execute(sql_, params_);
+    }
+
+private:
+    std::string sql_;
+    std::vector<db::Param> params_;
+};
+
+// Marks the start of the first attempt at a row, so that a run that ends
+// during the exchange leaves it Failed and a re-send takes it a minute
+// later. Of two runs that found the row untried, only one gets it.
+bool claimUntried(db::Connection& c, std::int64_t id, const Moment& sending, bool first, Timing& timing)
+{
+    std::vector<db::Param> p{db::Param{sending.local}, db::text(kUnfinished)};
+    std::string sql = "update eet set dat_odesl = ?, chyba = ?";
+    if (!first) {
+        sql += ", prvni_zaslani = ?";
+        p.push_back(db::text("N"));
+    }
+    sql += " where id = ? and dat_odesl is null";
+    p.push_back(db::integer(id));
+    Timing::Scope t(timing.database);
+    return c.execute(sql, p) == 1;
+}
+
+enum class Attempt { Accepted, Failed, TakenByAnotherRun };
+
 // One attempt at the sale of the current row; the outcome goes into the row.
-// Returns whether a FIK came.
-bool sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClient& client, bool first,
-                    Timing& timing)
+// Whatever the client throws is recorded in the row as well before it goes
+// on to the caller.
+Attempt sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClient& client, bool first,
+                       Timing& timing)
 {
     const std::int64_t id = row.toInt("id");
     std::string refused;
@@ -109,49 +162,51 @@ bool sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClient&
     const std::string totalText = row.text("celk_trzba");
     const std::string total = regclient::formatAmount(totalText).value_or(totalText);
 
-    std::vector<db::Param> p;
-    std::string sql = "update eet set ";
-    auto set = [&](const char* column, db::Param value) {
-        if (!p.empty())
-            sql += ", ";
-        sql += column;
-        sql += " = ?";
-        p.push_back(std::move(value));
-    };
+    if (row.isNull("dat_odesl") && !claimUntried(c, id, sending, first, timing))
+        return Attempt::TakenByAnotherRun;
 
+    RowUpdate u;
     bool accepted = false;
     if (refused.empty()) {
-        {
+        try {
             Timing::Scope t(timing.eet);
             ++timing.sales;
-            client.Odeslat(0, first, receipt, saleTime ? saleTime->toString() : std::string(),
-                           sending.withOffset, total);
+            client.Odeslat(0, first, receipt, saleTime ? saleTime->toString() : std::string(), sending.withOffset,
+                           total);
+        } catch (const std::exception& e) {
+            RowUpdate failed;
+            if (!first)
+                failed.set("prvni_zaslani", db::text("N"));
+            failed.set("dat_odesl", db::Param{sending.local});
+            failed.set("chyba", db::text(e.what()));
+            try {
+                failed.run(c, id, timing);
+            } catch (const db::Error&) {
+                // The client's failure is the one to report.
+            }
+            throw;
         }
-        set("uuid_zpravy", db::text(client.UUIDZpravy()));
+        u.set("uuid_zpravy", db::text(client.UUIDZpravy()));
         accepted = !client.FIK().empty();
         if (!first)
-            set("prvni_zaslani", db::text("N"));
-        set("pkpplain", db::text(client.PKPPlain()));
-        set("pkp", db::text(client.PKP()));
+            u.set("prvni_zaslani", db::text("N"));
+        u.set("pkpplain", db::text(client.PKPPlain()));
+        u.set("pkp", db::text(client.PKP()));
         if (accepted)
-            set("fik", db::text(client.FIK()));
-        set("bkp", db::text(client.BKP()));
-        set("zprava_xml", db::text(client.ZpravaXML()));
+            u.set("fik", db::text(client.FIK()));
+        u.set("bkp", db::text(client.BKP()));
+        u.set("zprava_xml", db::text(client.ZpravaXML()));
         if (accepted) {
             const auto received = receptionTime(client.DatPrijeti());
-            set("dat_prijeti", received ? db::Param{*received} : db::null());
+            u.set("dat_prijeti", received ? db::Param{*received} : db::null());
         }
+    } else if (!first) {
+        u.set("prvni_zaslani", db::text("N"));
     }
-    if (!first && !refused.empty())
-        set("prvni_zaslani", db::text("N"));
-    set("dat_odesl", db::Param{sending.local});
-    set("chyba", accepted ? db::null() : db::text(refused.empty() ? client.Chyba() : refused));
-    sql += " where id = ?";
-    p.push_back(db::integer(id));
-
-    Timing::Scope t(timing.database);
-    c.execute(sql, p);
-    return accepted;
+    u.set("dat_odesl", db::Param{sending.local});
+    u.set("chyba", accepted ? db::null() : db::text(refused.empty() ? client.Chyba() : refused));
+    u.run(c, id, timing);
+    return accepted ? Attempt::Accepted : Attempt::Failed;
 }
 
 } // namespace
@@ -215,9 +270,12 @@ std::string Sender::sendRow(std::int64_t id)
     }
     if (!row.next())
         return "zadna_data";
-    if (sendCurrentRow(c, row, client, true, timing_))
-        return client.FIK();
-    return client.PKP();
+    switch (sendCurrentRow(c, row, client, true, timing_)) {
+    case Attempt::Accepted: return client.FIK();
+    case Attempt::Failed: return client.PKP();
+    case Attempt::TakenByAnotherRun: break;
+    }
+    return "zadna_data";
 }
 
 int Sender::countPending(bool all)
@@ -260,7 +318,7 @@ int Sender::resendPending(bool all)
     while (rows.next()) {
         client.IDProvoz(rows.text("idprovoz"));
         client.IDPokl(rows.text("idkasa"));
-        if (sendCurrentRow(c, rows, client, false, timing_))
+        if (sendCurrentRow(c, rows, client, false, timing_) == Attempt::Accepted)
             ++accepted;
     }
     return accepted;
@@ -290,11 +348,13 @@ std::optional<db::DateTime> parseSaleTime(std::string_view text)
 
 bool isAmount(std::string_view text)
 {
-    if (!text.empty() && text.front() == '-')
-        text.remove_prefix(1);
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-')
+        digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
     if (whole.empty() || (point != std::string_view::npos && fraction.empty()))
         return false;
     for (const char c : whole)
@@ -303,8 +363,9 @@ bool isAmount(std::string_view text)
     for (const char c : fraction)
         if (!isDigit(c))
             return false;
-    const std::size_t significant = whole.find_first_not_of('0');
-    return significant == std::string_view::npos || whole.size() - significant <= 8;
+    // The range holds for the amount as sent, rounded to hellers: 99999999.999
+    // has eight digits but goes out as 100000000.00, which no message takes.
+    return regclient::formatAmount(text).has_value();
 }
 
 std::optional<db::DateTime> receptionTime(std::string_view datPrijeti)

@@ -50,7 +50,8 @@ private:
 std::optional<db::DateTime> parseSaleTime(std::string_view text);
 
 // An amount as the cash register sends it: decimal, '.' separator, optional
-// leading '-', within the message's range (below 100 000 000).
+// leading '-', and rounded to hellers within the message's range (below
+// 100 000 000 either way).
 bool isAmount(std::string_view text);
 
 // dat_prijeti from the service's reception time: its first 19 characters

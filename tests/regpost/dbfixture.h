@@ -108,6 +108,18 @@ protected:
         return id;
     }
 
+    // A sale whose run ended between the insert and the send: never tried,
+    // its sale time `saleAge` seconds before the server's clock.
+    std::int64_t insertUntried(const std::string& idprovoz, const std::string& idkasa, const std::string& receipt,
+                               int saleAge)
+    {
+        const auto id = insertSent(idprovoz, idkasa, receipt, std::nullopt);
+        database.connection().execute(
+            "update eet set dat_trzby = now() - interval ? second, pkp = null, chyba = null where id = ?",
+            {db::integer(saleAge), db::integer(id)});
+        return id;
+    }
+
     testsupport::TestDatabase database;
     RegpostFolder folder;
     std::unique_ptr<eetsim_test::EetSim> sim;

@@ -20,8 +20,9 @@ struct ScopeCase {
 
 class RegpostPendingCount : public RegpostDb, public ::testing::WithParamInterface<ScopeCase> {};
 
-// Pending: sent, not accepted, and the latest attempt over a minute old by
-// the server's clock; of every premises with "true", else of IdProvoz 11.
+// Pending: not accepted, and the latest attempt over a minute old by the
+// server's clock, or never tried with a sale over a minute old (its run
+// ended before the send); of every premises with "true", else of IdProvoz 11.
 TEST_P(RegpostPendingCount, CountsFailedSalesAMinuteOld)
 {
     configure();
@@ -31,6 +32,9 @@ TEST_P(RegpostPendingCount, CountsFailedSalesAMinuteOld)
     insertSent("11", "K1", "recent", 20);
     insertSent("11", "K1", "accepted", 300, true);
     insertSent("11", "K1", "never-sent", std::nullopt);
+    insertUntried("22", "K9", "untried-p22", 90);
+    // Its run may still be sending it.
+    insertUntried("11", "K1", "untried-just-now", 20);
 
     const auto run = folder.run(GetParam().argument);
 
@@ -39,13 +43,13 @@ TEST_P(RegpostPendingCount, CountsFailedSalesAMinuteOld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regpost, RegpostPendingCount,
-                         ::testing::Values(ScopeCase{"FlagLower", "2|true", "3"},
-                                           ScopeCase{"FlagCapitalised", "2|True", "3"},
-                                           ScopeCase{"FlagUpper", "2|TRUE", "3"},
-                                           ScopeCase{"FlagMissing", "2", "2"},
-                                           ScopeCase{"FlagEmpty", "2|", "2"},
-                                           ScopeCase{"FlagFalse", "2|false", "2"},
-                                           ScopeCase{"FlagLonger", "2|truex", "2"}),
+                         ::testing::Values(ScopeCase{"FlagLower", "2|true", "5"},
+                                           ScopeCase{"FlagCapitalised", "2|True", "5"},
+                                           ScopeCase{"FlagUpper", "2|TRUE", "5"},
+                                           ScopeCase{"FlagMissing", "2", "3"},
+                                           ScopeCase{"FlagEmpty", "2|", "3"},
+                                           ScopeCase{"FlagFalse", "2|false", "3"},
+                                           ScopeCase{"FlagLonger", "2|truex", "3"}),
                          caseName<RegpostPendingCount::ParamType>);
 
 TEST_F(RegpostPendingCount, AFailedSendCountsOnlyAMinuteLater)
@@ -93,6 +97,10 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
         {"huge", insertSent("11", "K1", "huge", 120, false, "1234.5", "-80", "500000000")},
         {"recent", insertSent("11", "K1", "recent", 20)},
         {"accepted", insertSent("11", "K1", "accepted", 300, true)},
+        // Left behind by runs that ended before the send; the newer one's
+        // run may still be under way.
+        {"untried", insertUntried("11", "K3", "untried", 90)},
+        {"untried-just-now", insertUntried("11", "K1", "untried-just-now", 20)},
     };
     database.connection().execute("update eet set dat_prijeti = '2001-02-03 04:05:06' where uctenka_cislo = 'again-TEMP'");
     const auto before = rows();
@@ -154,9 +162,10 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
 INSTANTIATE_TEST_SUITE_P(
     Regpost, RegpostResend,
     ::testing::Values(
-        ResendCase{"AllPremises", "3|true", "", "2", {"own", "other-DELAY"}, {"own", "other-DELAY", "again-TEMP", "huge"}},
-        ResendCase{"OwnPremises", "3", "", "1", {"own"}, {"own", "again-TEMP", "huge"}},
-        ResendCase{"NoneAccepted", "3|true", "temp", "0", {}, {"own", "other-DELAY", "again-TEMP", "huge"}}),
+        ResendCase{"AllPremises", "3|true", "", "3", {"own", "other-DELAY", "untried"},
+                   {"own", "other-DELAY", "again-TEMP", "huge", "untried"}},
+        ResendCase{"OwnPremises", "3", "", "2", {"own", "untried"}, {"own", "again-TEMP", "huge", "untried"}},
+        ResendCase{"NoneAccepted", "3|true", "temp", "0", {}, {"own", "other-DELAY", "again-TEMP", "huge", "untried"}}),
     caseName<RegpostResend::ParamType>);
 
 TEST_F(RegpostResend, NothingPendingAnswersZero)

@@ -127,10 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Regpost, RegpostVerification,
                                            VerificationCase{"Letters", "ano"}),
                          caseName<RegpostVerification::ParamType>);
 
+enum class Service { Https, Down, PlainHttp };
+
 struct FailedCase {
     const char* name;
     const char* receipt;     // eet-sim picks a fault by the receipt number
-    bool serviceDown;
+    Service service;
     const char* chybaPart;   // what the stored error must say
 };
 
@@ -141,9 +143,10 @@ TEST_P(RegpostFailedSend, LeavesTheRowFailedAndAnswersThePkp)
     const FailedCase& c = GetParam();
     eetsim_test::SimOptions o;
     o.delayMs = 1500;
+    o.https = c.service != Service::PlainHttp;
     startSim(o);
     Keys eet{{"Timeout", "300"}};
-    if (c.serviceDown)
+    if (c.service == Service::Down)
         eet.emplace_back("URL", "https://127.0.0.1:" + std::to_string(eetsim_test::unusedPort()) +
                                     "/eet/services/EETServiceSOAP/v3");
     configure(eet);
@@ -161,31 +164,36 @@ TEST_P(RegpostFailedSend, LeavesTheRowFailedAndAnswersThePkp)
     EXPECT_TRUE(r.isNull("fik"));
     EXPECT_TRUE(r.isNull("dat_prijeti"));
     EXPECT_NE(r.text("chyba").find(c.chybaPart), std::string::npos) << r.text("chyba");
+    if (c.service == Service::PlainHttp) {
+        EXPECT_TRUE(simLog().empty()) << "the sale went out unencrypted";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Regpost, RegpostFailedSend,
-                         ::testing::Values(FailedCase{"ServiceDown", "F/1", true, "spojení"},
-                                           FailedCase{"TooSlow", "F/DELAY", false, "300 ms"},
-                                           FailedCase{"Http500", "F/HTTP500", false, "HTTP chybu 500"},
-                                           FailedCase{"Dropped", "F/DROP", false, "bez odpovědi"},
-                                           FailedCase{"TemporaryError", "F/TEMP", false, "kod -1: "}),
-                         caseName<RegpostFailedSend::ParamType>);
+INSTANTIATE_TEST_SUITE_P(
+    Regpost, RegpostFailedSend,
+    ::testing::Values(FailedCase{"ServiceDown", "F/1", Service::Down, "spojení"},
+                      FailedCase{"TooSlow", "F/DELAY", Service::Https, "300 ms"},
+                      FailedCase{"Http500", "F/HTTP500", Service::Https, "HTTP chybu 500"},
+                      FailedCase{"Dropped", "F/DROP", Service::Https, "bez odpovědi"},
+                      FailedCase{"TemporaryError", "F/TEMP", Service::Https, "kod -1: "},
+                      // A configuration error, named; the sale waits for a re-send.
+                      FailedCase{"PlainHttpUrl", "F/2", Service::PlainHttp, "chyba nastavení: URL služby EET \"http://"}),
+    caseName<RegpostFailedSend::ParamType>);
 
 struct BrokenCase {
     const char* name;
-    Keys eet;
     Keys mysql;
-    bool rowStored;  // inserted before the failure
 };
 
 class RegpostBrokenSetup : public RegpostDb, public ::testing::WithParamInterface<BrokenCase> {};
 
-// Failures of the database or of the certificate: no answer, exit code 1,
-// the reason on stderr, and the sale never goes out.
+// The database cannot be used: no answer, exit code 1, the reason on
+// stderr, and the sale never goes out. (A certificate that cannot be used
+// is a failure of the send, after the insert: see queue_test.cpp.)
 TEST_P(RegpostBrokenSetup, FailsWithAnEmptyAnswer)
 {
     startSim();
-    configure(GetParam().eet, GetParam().mysql);
+    configure({}, GetParam().mysql);
 
     const auto run = folder.run(saleArgument("B/1"));
 
@@ -193,23 +201,13 @@ TEST_P(RegpostBrokenSetup, FailsWithAnEmptyAnswer)
     EXPECT_EQ(run.answer(), "");
     EXPECT_NE(run.errors.find("regpost: "), std::string::npos);
     EXPECT_TRUE(simLog().empty());
-    auto r = rows();
-    ASSERT_EQ(r.next(), GetParam().rowStored);
-    if (GetParam().rowStored) {
-        EXPECT_TRUE(r.isNull("dat_odesl")) << "the row must stay New";
-    }
+    EXPECT_FALSE(rows().next());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regpost, RegpostBrokenSetup,
-    ::testing::Values(BrokenCase{"WrongCertificatePassword", {{"CertHeslo", "Spatne-Heslo-7"}}, {}, true},
-                      BrokenCase{"MissingCertificate",
-                                 {{"CertSoubor", "/nonexistent/firma.p12"}, {"CertHeslo", "Spatne-Heslo-7"}},
-                                 {},
-                                 true},
-                      BrokenCase{"WrongDatabasePassword", {}, {{"Password", "Spatne-DB-Heslo-8"}}, false},
-                      BrokenCase{"MissingDatabase", {}, {{"Database", "neni_taková"}}, false}),
-    caseName<RegpostBrokenSetup::ParamType>);
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostBrokenSetup,
+                         ::testing::Values(BrokenCase{"WrongDatabasePassword", {{"Password", "Spatne-DB-Heslo-8"}}},
+                                           BrokenCase{"MissingDatabase", {{"Database", "neni_taková"}}}),
+                         caseName<RegpostBrokenSetup::ParamType>);
 
 struct InvalidCase {
     const char* name;
@@ -250,6 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"EmptyAmount", kTime, "100.00", ""},
                       InvalidCase{"BareSign", kTime, "-", "0.00"},
                       InvalidCase{"AboveMessageRange", kTime, "100000000.00", "0.00"},
+                      // Eight digits, but sent rounded to hellers they are nine.
+                      InvalidCase{"RoundsAboveMessageRange", kTime, "99999999.999", "0.00"},
+                      InvalidCase{"AmountRoundsBelowMessageRange", kTime, "100.00", "-99999999.995"},
                       InvalidCase{"NoSuchDay", "2017-02-30 10:00:00", "100.00", "0.00"},
                       InvalidCase{"CzechDateForm", "10.01.2017 10:00:00", "100.00", "0.00"},
                       InvalidCase{"DateOnly", "2017-01-10", "100.00", "0.00"}),

@@ -104,8 +104,23 @@ INSTANTIATE_TEST_SUITE_P(Regpost, RegpostIntegerKeys,
                                            IntegerCase{"Zero", "0", 3306, 2000, false},
                                            IntegerCase{"HexZero", "0x0", 3306, 2000, false},
                                            IntegerCase{"Negative", "-5", 3306, 2000, true},
-                                           IntegerCase{"AbovePortRange", "70000", 3306, 70000, true}),
+                                           // a time-out longer than the cap would
+                                           // only hold the till
+                                           IntegerCase{"AbovePortRange", "70000", 3306, 30000, true},
+                                           IntegerCase{"AboveInt", "9999999999", 3306, 30000, true}),
                          regpost_test::caseName<RegpostIntegerKeys::ParamType>);
+
+// What the message can carry, as it goes out: rounded to hellers, below
+// 100 000 000 either way.
+TEST(RegpostAmount, TakesWhatTheMessageCanCarry)
+{
+    for (const char* good : {"0", "0.00", "-80", "1234.5", "99999999.99", "99999999.994", "-99999999.994",
+                             "000000099999999.99", "0.005"})
+        EXPECT_TRUE(regpost::isAmount(good)) << good;
+    for (const char* bad : {"", "-", "100000000", "100000000.00", "99999999.995", "99999999.999", "-99999999.995",
+                            "-100000000", "+5", "5.", ".5", "1,50", "1e3", " 1", "1 ", "--1", "0x10"})
+        EXPECT_FALSE(regpost::isAmount(bad)) << bad;
+}
 
 TEST(RegpostReceptionTime, StoredAsTheFirstNineteenCharacters)
 {
