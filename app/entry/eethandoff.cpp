@@ -131,6 +131,7 @@ HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
         return HandoffResult::NoIdentification;
     }
     const std::string idprovoz = eet.text("idprovoz");
+    const std::string idkasa = eet.text("idkasa");
 
     const QString iniPath = QDir(s_.programDir).filePath(QStringLiteral("regpost.ini"));
     try {
@@ -169,11 +170,21 @@ HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
     if (answer_.size() <= 30)
         return HandoffResult::NotRegistered;
 
+    // An earlier sale may carry the same number (registered, then the
+    // voucher not stored and entered again): the codes come from the row
+    // this run wrote, the one holding the code the sender answered, and of
+    // those the newest.
+    auto sale = c.query("select id from eet where uctenka_cislo = ? and idprovoz = ? and idkasa = ? "
+                        "and (fik = ? or (fik is null and pkp = ?)) order by id desc limit 1",
+                        {db::text(pokdoklad.toStdString()), db::text(idprovoz), db::text(idkasa),
+                         db::text(answer_.toStdString()), db::text(answer_.toStdString())});
+    if (!sale.next())
+        return HandoffResult::NotRegistered;
     c.execute("update " + w +
                   " as pokl, eet set pokl.fik = eet.fik, pokl.pkp = eet.pkp, pokl.bkp = eet.bkp, "
                   "pokl.rezim = eet.rezim, pokl.provoz = eet.idprovoz, pokl.kasa = eet.idkasa "
-                  "where eet.uctenka_cislo = ? and eet.idprovoz = ?",
-              {db::text(pokdoklad.toStdString()), db::text(idprovoz)});
+                  "where eet.id = ?",
+              {db::integer(sale.toInt("id"))});
     return HandoffResult::Registered;
 }
 

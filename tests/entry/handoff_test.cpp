@@ -77,6 +77,7 @@ protected:
         t.typeEntry = "E1 Tržba EET;211;601;343;548;V;;A";
         saveLine(c(), kW, 1, t, now.date(), now);
         CommitSettings s = settings();
+        s.now = now;
         s.aktivniEet = true;
         s.handoff = [this](QString *message) {
             EetHandoff h(setup());
@@ -138,6 +139,30 @@ TEST_F(EntryHandoff, ReceiptIsRegisteredAndStoredWithItsCodes)
     struct stat st {};
     ::stat(folder.ini().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The number was registered before (the voucher was then not stored and
+// entered again): the voucher takes the codes of the sale just sent.
+TEST_F(EntryHandoff, CodesComeFromTheSaleJustSentNotAnOlderOneOfTheNumber)
+{
+    sim = std::make_unique<eetsim_test::EetSim>();
+    install(sim->url());
+    stored(kCentre, 6, 6, "2017-03-01");  // the receipt becomes 2017901007
+    c().execute("insert into eet (idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, dat_odesl, fik, pkp, bkp) "
+                "values ('K1', '11', '2017901007', '2017-03-05 09:00:00', 50, '2017-03-05 09:00:01', "
+                "'11111111-2222-3333-4444-555555555555-ff', 'old-pkp', 'old-bkp')");
+    ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
+
+    auto e = c().query("select fik, pkp, bkp from eet where celk_trzba = 121");
+    ASSERT_EQ(e.rowCount(), 1u);
+    ASSERT_TRUE(e.next());
+    ASSERT_FALSE(e.isNull("fik"));
+    auto p = c().query("select fik, pkp, bkp from pokladna where cidok = 7");
+    ASSERT_EQ(p.rowCount(), 1u);
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.text("fik"), e.text("fik"));
+    EXPECT_EQ(p.text("pkp"), e.text("pkp"));
+    EXPECT_EQ(p.text("bkp"), e.text("bkp"));
 }
 
 TEST_F(EntryHandoff, ServiceDownStoresWithoutFikAndExitResendsIt)
