@@ -1,0 +1,100 @@
+#pragma once
+// A MariaDB server of a test's own (scripts/db in a temporary folder), for a
+// test that stops the server. The server of the test run is shared by the
+// tests that run beside this one; stopped, it would hold them all up.
+
+#include "support/testdb.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace regpost_test {
+
+class PrivateServer {
+public:
+    // Starts the server with an empty database of the install script.
+    explicit PrivateServer(const std::string& database)
+    {
+        char pattern[] = "/tmp/regpost-db-XXXXXX";
+        if (!::mkdtemp(pattern))
+            throw std::runtime_error("cannot make a folder for a private database server");
+        dir_ = pattern;
+        if (command("start '" + dir_ + "' --schema " + database) != 0) {
+            const std::string log = testsupport::readFile(dir_ + "/db.log");
+            remove();
+            throw std::runtime_error("the private database server did not start: " + log);
+        }
+        try {
+            std::map<std::string, std::string> env;
+            std::ifstream in(dir_ + "/env");
+            for (std::string line; std::getline(in, line);)
+                if (const auto eq = line.find('='); eq != std::string::npos)
+                    env[line.substr(0, eq)] = line.substr(eq + 1);
+            options_.host = env.at("POKLADNA_TEST_DB_HOST");
+            options_.port = static_cast<unsigned>(std::stoul(env.at("POKLADNA_TEST_DB_PORT")));
+            options_.user = env.at("POKLADNA_TEST_DB_USER");
+            options_.password = env.at("POKLADNA_TEST_DB_PASSWORD");
+            options_.database = database;
+            pid_ = std::stoi(testsupport::readFile(dir_ + "/mysqld.pid"));
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
+
+    ~PrivateServer() { remove(); }
+
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    const db::ConnectOptions& options() const { return options_; }
+
+    // While one lives, the server's process is stopped (SIGSTOP): the
+    // system still accepts its connections, the server answers nothing.
+    class Stall {
+    public:
+        explicit Stall(pid_t pid) : pid_(pid)
+        {
+            if (::kill(pid_, SIGSTOP) != 0)
+                throw std::runtime_error("cannot stop the private database server");
+        }
+        ~Stall() { ::kill(pid_, SIGCONT); }
+        Stall(const Stall&) = delete;
+        Stall& operator=(const Stall&) = delete;
+
+    private:
+        pid_t pid_;
+    };
+
+    pid_t pid() const { return pid_; }
+private:
+    void remove()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+        command("stop '" + dir_ + "'");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    int command(const std::string& arguments) const
+    {
+        return std::system(("'" + testsupport::sourceDir() + "/scripts/db' " + arguments + " >>'" + dir_ +
+                            "/db.log' 2>&1")
+                               .c_str());
+    }
+
+    std::string dir_;
+    db::ConnectOptions options_;
+    pid_t pid_ = -1;
+};
+
+} // namespace regpost_test
