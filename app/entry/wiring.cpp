@@ -65,7 +65,9 @@ void refreshContext(TForm1 &form, Attached &a)
     c.typyV = form.typyV;
     c.vys = form.vys->text();
     c.idnt = QString::number(form.idnt->value());
-    c.cst = form.cst->text();
+    // One centre for numbering, the lock and the stored lines as for the
+    // lists and balances: the one in force, in its two-digit form.
+    c.cst = form.aktstredisko;
     c.aktstredisko = form.aktstredisko;
     c.aktivniEet = form.suiCheckBox2->isChecked();
     c.viewMode = form.Tag == 2;

@@ -3,6 +3,9 @@
 #include "common/inifile.h"
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -97,13 +100,28 @@ Settings loadSettings(const QString &path)
     readTime(f, "casdo_Value", s.casdo);
 
     if (f.hasSection(kMemoSection)) {
-        int count = 0;
+        // A memo of kMemoMaxChars characters has at most one line more. A
+        // larger count is a damaged file: its lines are read up to what the
+        // memo takes, and none are made up after the last one it holds.
+        constexpr long long kMaxLines = kMemoMaxChars + 1;
+        long long count = 0;
         if (auto v = f.value(kMemoSection, "Count"))
-            count = static_cast<int>(ini::parseInteger(*v).value_or(0));
-        QStringList memo;
-        for (int i = 0; i < count; ++i)
-            memo << read(f, kMemoSection, QStringLiteral("Item%1").arg(i)).value_or(QString());
-        s.memo = memo;
+            count = std::max(0LL, ini::parseInteger(*v).value_or(0));
+        const bool damaged = count > kMaxLines;
+        count = std::min(count, kMaxLines);
+        QStringList lines;
+        qsizetype length = 0, held = 0;
+        for (int i = 0; i < count && length <= kMemoMaxChars; ++i) {
+            const auto line = read(f, kMemoSection, QStringLiteral("Item%1").arg(i));
+            lines << line.value_or(QString());
+            length += lines.last().size() + 1;
+            if (line)
+                held = lines.size();
+        }
+        if (damaged)
+            lines = lines.mid(0, held);
+        const QString text = lines.join(QLatin1Char('\n')).left(kMemoMaxChars);
+        s.memo = lines.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
     if (auto v = read(f, kSection, QStringLiteral("NormPos"))) {
@@ -119,7 +137,9 @@ Settings loadSettings(const QString &path)
     return s;
 }
 
-void saveSettings(const QString &path, const Settings &s)
+namespace {
+
+void writeSettings(const QString &path, const Settings &s)
 {
     ini::IniFile f = loadFile(path);
     const auto put = [&](const char *key, const QString &value) { f.setValue(kSection, key, value.toStdString()); };
@@ -158,6 +178,54 @@ void saveSettings(const QString &path, const Settings &s)
     f.save(QFile::encodeName(path).toStdString(), 0600);
 }
 
+}  // namespace
+
+SaveResult saveSettings(const QString &path, const Settings &s)
+{
+    try {
+        writeSettings(path, s);
+        return {true, {}};
+    } catch (const std::exception &e) {
+        return {false, QString::fromLocal8Bit(e.what())};
+    }
+}
+
+QStringList memoLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\\x{2028}\\x{2029}]"));
+    return text.split(lineBreak);
+}
+
+QRect placeOnScreens(const QRect &saved, const QList<QRect> &screens)
+{
+    if (screens.isEmpty() || saved.isEmpty())
+        return saved;
+    // The title bar sits just above the client area; a grip of this size on
+    // one screen is enough to drag the window.
+    const int grip = std::min(100, saved.width());
+    const int titleBar = 30;
+    const QRect *best = &screens.first();
+    long long bestArea = 0;
+    for (const QRect &screen : screens) {
+        const QRect band = QRect(saved.left(), saved.top() - titleBar, saved.width(), titleBar) & screen;
+        if (band.width() >= grip && band.height() == titleBar)
+            return saved;
+        const QRect overlap = saved & screen;
+        const long long area = static_cast<long long>(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    const QRect &target = *best;
+    const QSize size = saved.size().boundedTo(QSize(target.width(), target.height() - titleBar));
+    const int x = std::clamp(saved.left(), target.left(), target.right() + 1 - size.width());
+    const int y = std::clamp(saved.top(), target.top() + titleBar, target.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
 QString adminHotKey(const QString &path)
 {
     const ini::IniFile f = loadFile(path);
@@ -166,10 +234,16 @@ QString adminHotKey(const QString &path)
 
 QString centreText(const QString &typed)
 {
-    const QString t = typed.trimmed();
+    QString t = typed.trimmed();
     if (t.isEmpty())
         return QStringLiteral("00");
-    return t.size() < 2 ? t.rightJustified(2, QLatin1Char('0')) : t;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (digits.match(t).hasMatch()) {
+        while (t.size() > 2 && t.startsWith(QLatin1Char('0')))
+            t.remove(0, 1);
+        t = t.rightJustified(2, QLatin1Char('0'));
+    }
+    return t.left(3);
 }
 
 }  // namespace shell

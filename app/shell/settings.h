@@ -3,6 +3,7 @@
 // window is first shown, written once when it closes.
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -37,17 +38,39 @@ struct Settings {
     Placement placement;
 };
 
-// Every key the file holds replaces the default; absent keys keep it.
+// What the memo "Další popis" holds.
+inline constexpr int kMemoMaxChars = 250;
+
+// Every key the file holds replaces the default; absent keys keep it. The
+// memo takes no more than it holds, whatever "Count" says.
 Settings loadSettings(const QString &path);
+
+struct SaveResult {
+    bool saved = false;
+    QString reason;  // why not, for the user
+};
 // Rewrites section "TForm1" keys and the memo section (emptied first),
-// keeping everything else of the file; mode 0600. Throws std::runtime_error.
-void saveSettings(const QString &path, const Settings &settings);
+// keeping everything else of the file; mode 0600. A failed save leaves the
+// file as it was.
+[[nodiscard]] SaveResult saveSettings(const QString &path, const Settings &settings);
+
+// The memo's text as lines; any line break ends a line.
+QStringList memoLines(const QString &text);
+
+// The saved window rectangle when its title bar can be reached on one of the
+// screens (available areas, the primary first); otherwise moved, and made
+// smaller where it does not fit, onto the screen it overlaps most, or the
+// primary one.
+QRect placeOnScreens(const QRect &saved, const QList<QRect> &screens);
 
 // The chord of the administrator shortcut ("AdminHotKey" in "TForm1").
 QString adminHotKey(const QString &path);
 inline const QString kDefaultAdminHotKey = QStringLiteral("Ctrl+Shift+F12");
 
-// The centre as the field "#00" shows it: at least two digits.
+// The one form of a centre code that lists, balances, numbering and stored
+// lines use: a number as the field "#00" shows it, at least two digits
+// ("1" and "001" are "01"); empty is "00". At most three characters, as
+// the field holds; text that is not a number stays as typed, trimmed.
 QString centreText(const QString &typed);
 
 }  // namespace shell

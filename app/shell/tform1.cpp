@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
@@ -99,7 +100,7 @@ TForm1::~TForm1()
 {
     // A close that did not save (the window destroyed without closing) saves now.
     if (created_ && !settingsSaved_)
-        saveStoredSettings();
+        saveStoredSettings(false);
     FormDestroy();
     delete StartDialogSem1;
 }
@@ -413,6 +414,8 @@ QWidget *TForm1::buildSettingsPage()
     pos = new QLineEdit(Panel1);
     pos->setMaxLength(50);
     labelled(QStringLiteral("Pošta"), pos);
+    for (QLineEdit *e : {vys, fir, uli, pos})
+        e->setValidator(new shell::SingleLineValidator(e));
     suiMemo3 = new QPlainTextEdit(Panel1);
     suiMemo3->setFixedHeight(54);
     connect(suiMemo3, &QPlainTextEdit::textChanged, this, [this] {
@@ -620,10 +623,13 @@ bool TForm1::start()
 {
     if (!FormCreate())
         return false;
+    if (createWindows)
+        createWindows(*this);
     loadStoredSettings();
     show();
     FormShow();
-    return true;
+    // "Konec" during the start-up wait ends the program there.
+    return !closed_;
 }
 
 bool TForm1::FormCreate()
@@ -707,7 +713,8 @@ void TForm1::loadStoredSettings()
 {
     const shell::Settings s = shell::loadSettings(settingsFile_);
     vys->setText(s.vys);
-    cst->setText(s.cst);
+    // The field shows the centre the lists were opened for.
+    cst->setText(shell::centreText(s.cst));
     cpc->setText(s.cpc);
     suiCheckBox1->setChecked(s.centrum);
     idnt->setValue(s.idnt);
@@ -726,7 +733,15 @@ void TForm1::loadStoredSettings()
     if (s.placement.valid) {
         QRect r = s.placement.normal;
         r.setSize(r.size().expandedTo(minimumSize()));
-        setGeometry(r);
+        // A screen that has gone since (a second monitor, another resolution)
+        // must not keep the window out of sight.
+        QList<QRect> screens;
+        if (const QScreen *primary = QGuiApplication::primaryScreen())
+            screens << primary->availableGeometry();
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (screen != QGuiApplication::primaryScreen())
+                screens << screen->availableGeometry();
+        setGeometry(shell::placeOnScreens(r, screens));
     }
     if (s.placement.showCmd == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -746,7 +761,8 @@ void TForm1::FormShow()
     // splash back on top where the window system does not keep it there)
     if (StartDialogSem1->isVisible())
         StartDialogSem1->raise();
-    while (!splashWaitOver(casstartu, options_.timeOfDay(), options_.splashMinimumSeconds)) {
+    // A close request meanwhile ends the wait and the start.
+    while (!closed_ && !splashWaitOver(casstartu, options_.timeOfDay(), options_.splashMinimumSeconds)) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
@@ -754,6 +770,8 @@ void TForm1::FormShow()
     // 7
     StartDialogSem1->closeSplash();
     starting_ = false;
+    if (closed_)
+        return;
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         raise();
         activateWindow();
@@ -809,21 +827,32 @@ void TForm1::applyColours()
 
 // ---------------------------------------------------------------- shutdown
 
-void TForm1::saveStoredSettings()
+bool TForm1::saveStoredSettings(bool offerToStay)
 {
-    try {
-        shell::saveSettings(settingsFile_, currentSettings());
-        settingsSaved_ = true;
-    } catch (const std::exception &e) {
-        qWarning("tilo05: settings not saved: %s", e.what());
+    const shell::SaveResult result = shell::saveSettings(settingsFile_, currentSettings());
+    settingsSaved_ = true;
+    if (result.saved)
+        return true;
+    const QString text = QStringLiteral("Nastavení programu se nepodařilo uložit:\n") + result.reason;
+    if (!offerToStay) {
+        dialogs_->message({QStringLiteral("Varnel05"), shell::DialogIcon::Stop, {QStringLiteral("OK")}, text});
+        return true;
     }
+    // The user may keep the window open, mend the folder and close again.
+    const int answer = dialogs_->message({QStringLiteral("Varnel05"), shell::DialogIcon::Warning,
+                                          {QStringLiteral("OK"), QStringLiteral("Zpět")},
+                                          text + QStringLiteral("\n\nUkončit program bez uložení nastavení?")});
+    if (answer == 1)
+        return true;
+    settingsSaved_ = false;
+    return false;
 }
 
 shell::Settings TForm1::currentSettings() const
 {
     shell::Settings s;
     s.vys = vys->text();
-    s.cst = cst->text();
+    s.cst = shell::centreText(cst->text());
     s.cpc = cpc->text();
     s.centrum = suiCheckBox1->isChecked();
     s.idnt = idnt->value();
@@ -832,8 +861,7 @@ shell::Settings TForm1::currentSettings() const
     s.fir = fir->text();
     s.uli = uli->text();
     s.pos = pos->text();
-    const QString memo = suiMemo3->toPlainText();
-    s.memo = memo.isEmpty() ? QStringList() : memo.split(QLatin1Char('\n'));
+    s.memo = shell::memoLines(suiMemo3->toPlainText());
     s.typesButtonEnabled = suiButton4->isEnabled();
     s.uctynadok = uctynadok->isChecked();
     s.panelyon = panelyon->isChecked();
@@ -854,8 +882,10 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (created_)
-        saveStoredSettings();
+    if (created_ && !saveStoredSettings(true)) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -929,8 +959,13 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cst && event->type() == QEvent::FocusOut)
-        cstExit();
+    if (watched == cst && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window leaves the field; not
+        // another program or window in front, nor the field's own menu.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            cstExit();
+    }
     else if ((watched == suiImagePanel4 || watched == LMDPanelFill3) && event->type() == QEvent::Resize)
         suiImagePanel4Resize();
     else if (watched == LMDPanelFill4 && event->type() == QEvent::Resize)

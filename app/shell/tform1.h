@@ -49,6 +49,7 @@ struct StartOptions {
     int splashMinimumSeconds = 5;
     bool showSplash = true;
     unsigned connectTimeoutSeconds = 10;
+    QString instanceDir;  // the single-instance rule's private folder; the user's own when empty
 };
 
 // True once at least minimumSeconds lie between the two times of day; the
@@ -62,9 +63,12 @@ public:
     explicit TForm1(StartOptions options, shell::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // FormCreate, the stored settings, the first show and FormShow. False
-    // when the program has to end without showing the window.
+    // FormCreate, the other windows, the stored settings, the first show and
+    // FormShow. False when the program has to end without its message loop:
+    // it could not start, or the user ended it during the start (ended()).
     bool start();
+    // The main window has been closed; the program is ending.
+    bool ended() const { return closed_; }
 
     bool FormCreate();
     void loadStoredSettings();
@@ -73,6 +77,7 @@ public:
     void FormDestroy();
 
     // Start-up and shutdown steps that later parts of the program fill in.
+    std::function<void(TForm1 &)> createWindows;     // the windows after the main window, in their order
     std::function<bool(TForm1 &)> checkForUpdate;    // true: an update asks the program to end
     std::function<void(TForm1 &)> sendPendingEet;    // "aktivní EET" at close
     std::function<void(TForm1 &)> startInstaller;    // aktualizace "A" at the end
@@ -182,7 +187,9 @@ public:
     shell::Dialogs &dialogs() { return *dialogs_; }
     // Settings page and placement as they stand.
     shell::Settings currentSettings() const;
-    void saveStoredSettings();
+    // Writes the settings file; a failure is shown to the user. With
+    // offerToStay the user may keep the window open instead (false).
+    bool saveStoredSettings(bool offerToStay);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

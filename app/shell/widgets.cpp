@@ -183,4 +183,29 @@ void Calculator::key(const QString &k)
     }
 }
 
+QValidator::State SingleLineValidator::validate(QString &input, int &pos) const
+{
+    QString out;
+    out.reserve(input.size());
+    int newPos = pos;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+        if (!lineBreak) {
+            out += c;
+            continue;
+        }
+        // CR LF is one break.
+        if (c == QLatin1Char('\r') && i + 1 < input.size() && input.at(i + 1) == QLatin1Char('\n')) {
+            if (i + 1 < pos)
+                --newPos;
+            ++i;
+        }
+        out += QLatin1Char(' ');
+    }
+    input = out;
+    pos = newPos;
+    return Acceptable;
+}
+
 }  // namespace shell

@@ -1,7 +1,8 @@
-// Small controls of the main window: the folding side panel and the
-// calculator page.
+// Small controls of the main window: the folding side panel, the
+// calculator page and the rule of the one-line settings fields.
 #pragma once
 
+#include <QValidator>
 #include <QWidget>
 
 class QLabel;
@@ -62,6 +63,14 @@ private:
     double accumulator_ = 0, memory_ = 0;
     QString pending_;
     bool fresh_ = true;
+};
+
+// One-line text fields: a line break typed or pasted becomes a blank, so the
+// text stays one line of the settings file.
+class SingleLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
 };
 
 }  // namespace shell

@@ -17,11 +17,16 @@ public:
     std::vector<shell::MessageRequest> messages;
     std::vector<shell::InputRequest> inputs;
     std::deque<std::optional<QString>> answers;  // for input(); empty = cancel
+    std::deque<int> buttons;                     // for message(); "OK" (1) when empty
 
     int message(const shell::MessageRequest &request) override
     {
         messages.push_back(request);
-        return 1;
+        if (buttons.empty())
+            return 1;
+        const int b = buttons.front();
+        buttons.pop_front();
+        return b;
     }
     std::optional<QString> input(const shell::InputRequest &request) override
     {

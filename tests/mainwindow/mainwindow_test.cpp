@@ -1,18 +1,21 @@
 // The main window against a real database: start and end, centre change,
-// period bar, type and DIČ filters, sort and search, row bands, balances and
-// the settings file.
+// period bar, type and DIČ filters, sort and search, row bands, balances,
+// the settings file and the window placement.
 #include "fixture.h"
 
 #include "common/inifile.h"
 #include "shell/widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -108,6 +111,43 @@ private slots:
         QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"B1"});
         QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"B1"});
         QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("40.00 Kč"));
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    void centreIsAppliedOnlyWhenTheFocusMovesWithinTheWindow()
+    {
+        testsupport::TestDatabase t;
+        addLine(t.connection(), {.pokdoklad = "A1", .cidok = 1, .centre = "01"});
+        addLine(t.connection(), {.pokdoklad = "B1", .cidok = 1, .centre = "02"});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        w->suiSideChannel2->setOpen(true);  // the settings page is on the tools panel
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->cst->setFocus();
+        QTRY_VERIFY(w->cst->hasFocus());
+        w->cst->setText(QStringLiteral("2"));
+
+        // Another program comes to the front and goes again: the field has not been left.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_VERIFY(w->cst->hasFocus());
+        QCOMPARE(w->aktstredisko, QStringLiteral("01"));
+        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"A1"});
+
+        // Tab to the next control leaves it.
+        QTest::keyClick(w->cst, Qt::Key_Tab);
+        QVERIFY(!w->cst->hasFocus());
+        QCOMPARE(w->aktstredisko, QStringLiteral("02"));
+        QCOMPARE(w->cst->text(), QStringLiteral("02"));
+        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"B1"});
         QVERIFY(dialogs.messages.empty());
     }
 
@@ -349,6 +389,83 @@ private slots:
         const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
         QCOMPARE(f.value("TForm1.suiMemo3_Lines", "Count", ""), std::string("1"));
         QVERIFY(!f.hasKey("TForm1.suiMemo3_Lines", "Item1"));  // emptied before writing
+    }
+
+    void pastedLineBreaksDoNotStopTheSave()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QGuiApplication::clipboard()->setText(QStringLiteral("Nádražní 12\r\nBrno"));
+        for (QLineEdit *field : {w->vys, w->fir, w->uli, w->pos}) {
+            field->selectAll();
+            field->paste();
+            QCOMPARE(field->text(), QStringLiteral("Nádražní 12 Brno"));
+        }
+        w->close();
+        QVERIFY(dialogs.messages.empty());
+        const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
+        for (const char *key : {"vys_Text", "fir_Text", "uli_Text", "pos_Text"})
+            QCOMPARE(QString::fromStdString(f.value("TForm1", key, "")), QStringLiteral("Nádražní 12 Brno"));
+    }
+
+    void aFailedSaveIsShownAndTheUserMayStay()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        w->fir->setText(QStringLiteral("Pekárna"));
+        // Something stands where the file goes, so it cannot be written.
+        QVERIFY(QDir().mkdir(folder.settingsFile()));
+
+        dialogs.buttons = {2};  // "Zpět"
+        w->LMDButton3->click();
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        const shell::MessageRequest &m = dialogs.messages.front();
+        QVERIFY2(m.text.startsWith(QStringLiteral("Nastavení programu se nepodařilo uložit:\n")), qPrintable(m.text));
+        QVERIFY2(m.text.contains(folder.settingsFile()), qPrintable(m.text));
+        QVERIFY(m.text.endsWith(QStringLiteral("\n\nUkončit program bez uložení nastavení?")));
+        QCOMPARE(m.buttons, (QStringList{"OK", "Zpět"}));
+        QVERIFY(w->isVisible());
+        QVERIFY(w->zmysqldatabase1.isOpen());
+
+        // Mended, the next "Konec" saves what the session changed.
+        QVERIFY(QDir().rmdir(folder.settingsFile()));
+        w->LMDButton3->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
+        QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")), QStringLiteral("Pekárna"));
+
+        // "OK" ends without the settings, and nothing asks again.
+        auto again = makeWindow(folder, dialogs);
+        QVERIFY(again->start());
+        QVERIFY(QFile::remove(folder.settingsFile()) && QDir().mkdir(folder.settingsFile()));
+        again->LMDButton3->click();
+        QVERIFY(!again->isVisible());
+        again.reset();
+        QCOMPARE(dialogs.messages.size(), std::size_t(2));
+        QVERIFY(QDir().rmdir(folder.settingsFile()));
+    }
+
+    void damagedSettingsStillStart()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        // Saved on a screen that is gone, and a memo count far beyond the memo.
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nNormPos=-20000,-20000,-18680,-19288\r\n"
+                             "[TForm1.suiMemo3_Lines]\r\nCount=2000000000\r\nItem0=provozovna Brno\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QCOMPARE(w->suiMemo3->toPlainText(), QStringLiteral("provozovna Brno"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.intersects(w->geometry()), qPrintable(QStringLiteral("%1,%2").arg(w->x()).arg(w->y())));
+        QVERIFY(w->geometry().top() >= screen.top());
     }
 
     void doubleClickShowsTheVoucherAndFillsTheWorkingTable()
