@@ -1,6 +1,6 @@
 // Logic behind the main window that needs no database: calendar months,
-// amount formats, the splash wait, the settings file, system lines and the
-// single-instance rule.
+// amount formats, the splash wait, the settings file, the window placement,
+// system lines and the single-instance rule.
 #include "register/liststatements.h"
 #include "shell/calendar.h"
 #include "shell/settings.h"
@@ -8,12 +8,56 @@
 #include "shell/singleinstance.h"
 #include "shell/systeminfo.h"
 #include "shell/tform1.h"
+#include "shell/widgets.h"
 
+#include <QDir>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// Restores an environment variable when the test is done.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
 
 class ShellLogicTest : public QObject {
     Q_OBJECT
@@ -124,7 +168,7 @@ private slots:
         s.placement.normal = QRect(10, 20, 1320, 712);
         s.placement.valid = true;
         s.placement.showCmd = 3;
-        shell::saveSettings(path, s);
+        QVERIFY(shell::saveSettings(path, s).saved);
         const shell::Settings back = shell::loadSettings(path);
         QCOMPARE(back.fir, s.fir);
         QCOMPARE(back.idnt, 4);
@@ -154,21 +198,230 @@ private slots:
         QVERIFY(!real.at(1).contains(QStringLiteral("(Unknown)")));  // Linux has a host name
     }
 
-    void secondInstanceRaisesTheFirst()
+    void memoTakesWhatItHolds_data()
     {
-        const QString key = shell::instanceKey(QStringLiteral("test %1").arg(QCoreApplication::applicationPid()));
-        shell::SingleInstance first(key), second(key);
-        QSignalSpy raised(&first, &shell::SingleInstance::raiseRequested);
-        QVERIFY(first.claim());
-        QVERIFY(!second.claim());
-        QVERIFY(raised.wait(2000));
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("memo");
+        const QString x300(300, QLatin1Char('x'));
+        QTest::newRow("as written") << QByteArray("Count=2\r\nItem0=a\r\nItem1=b\r\n") << QStringList{"a", "b"};
+        QTest::newRow("a missing line is empty") << QByteArray("Count=3\r\nItem0=a\r\nItem2=c\r\n")
+                                                 << QStringList{"a", "", "c"};
+        QTest::newRow("count of two thousand million") << QByteArray("Count=2000000000\r\nItem0=a\r\nItem1=b\r\n")
+                                                        << QStringList{"a", "b"};
+        QTest::newRow("negative count") << QByteArray("Count=-5\r\nItem0=a\r\n") << QStringList{};
+        QTest::newRow("count not a number") << QByteArray("Count=many\r\nItem0=a\r\n") << QStringList{};
+        QTest::newRow("longer than the memo") << ("Count=2\r\nItem0=" + x300.toLatin1() + "\r\nItem1=b\r\n")
+                                              << QStringList{x300.left(250)};
+    }
+    void memoTakesWhatItHolds()
+    {
+        QFETCH(QByteArray, section);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tilo05.INI"));
+        writeFile(path, "[TForm1]\r\nfir_Text=Firma\r\n[TForm1.suiMemo3_Lines]\r\n" + section);
+        const shell::Settings s = shell::loadSettings(path);
+        QTEST(s.memo, "memo");
+        QVERIFY(s.memo.join(QLatin1Char('\n')).size() <= shell::kMemoMaxChars);
+        QCOMPARE(s.fir, QStringLiteral("Firma"));
     }
 
+    void windowComesBackOntoAScreen_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("placed");
+        const QRect full(0, 0, 1920, 1080);
+        const QRect right(1920, 0, 1920, 1080);
+        QTest::newRow("on the screen") << QList<QRect>{full} << QRect(100, 100, 1320, 712) << QRect(100, 100, 1320, 712);
+        QTest::newRow("on the second screen") << QList<QRect>{full, right} << QRect(2000, 100, 1320, 712)
+                                              << QRect(2000, 100, 1320, 712);
+        QTest::newRow("second screen gone") << QList<QRect>{full} << QRect(2000, 100, 1320, 712)
+                                            << QRect(600, 100, 1320, 712);
+        QTest::newRow("far away") << QList<QRect>{full} << QRect(-20000, -20000, 1320, 712) << QRect(0, 30, 1320, 712);
+        QTest::newRow("only a sliver in view") << QList<QRect>{full} << QRect(1900, 100, 1320, 712)
+                                               << QRect(600, 100, 1320, 712);
+        QTest::newRow("title bar above the screen") << QList<QRect>{full} << QRect(100, 5, 1320, 712)
+                                                    << QRect(100, 30, 1320, 712);
+        QTest::newRow("larger than the screen") << QList<QRect>{QRect(0, 0, 1280, 1024)} << QRect(-50, 2000, 3000, 2000)
+                                                << QRect(0, 30, 1280, 994);
+        QTest::newRow("moved to the screen it overlaps most") << QList<QRect>{full, right}
+                                                              << QRect(3000, -300, 1320, 712)
+                                                              << QRect(2520, 30, 1320, 712);
+    }
+    void windowComesBackOntoAScreen()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, saved);
+        QTEST(shell::placeOnScreens(saved, screens), "placed");
+    }
+
+    void oneLineFieldsTakeNoLineBreaks_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF") << "Nádražní 12\r\nBrno" << "Nádražní 12 Brno";
+        QTest::newRow("LF and CR") << "a\nb\rc" << "a b c";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b" << "a b";
+        QTest::newRow("one line") << "Pekárna Šťastný" << "Pekárna Šťastný";
+    }
+    void oneLineFieldsTakeNoLineBreaks()
+    {
+        QFETCH(QString, pasted);
+        QLineEdit field;
+        field.setValidator(new shell::SingleLineValidator(&field));
+        field.insert(pasted);  // what a paste does
+        QTEST(field.text(), "text");
+        QCOMPARE(field.cursorPosition(), field.text().size());
+    }
+
+    void singleInstance_data()
+    {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("samePrivateDir");  // false: the first runs under another user
+        QTest::addColumn<shell::InstanceClaim>("second");
+        const QString own = QStringLiteral("localhost:3306/varnel/_pokl01");
+        const QString other = QStringLiteral("localhost:3306/varnel/_pokl02");
+        using C = shell::InstanceClaim;
+        QTest::newRow("same folder and table") << true << own << true << C::Raised;
+        QTest::newRow("same folder, other table") << true << other << true << C::Raised;
+        QTest::newRow("other folder, same table") << false << own << true << C::Raised;
+        QTest::newRow("other folder and table") << false << other << true << C::First;
+        QTest::newRow("same folder, another user") << true << other << false << C::Running;
+    }
+    void singleInstance()
+    {
+        QFETCH(bool, sameFolder);
+        QFETCH(QString, table);
+        QFETCH(bool, samePrivateDir);
+        QFETCH(shell::InstanceClaim, second);
+        QTemporaryDir folderA, folderB, privateA, privateB;
+        shell::SingleInstance first({folderA.path(), QStringLiteral("localhost:3306/varnel/_pokl01")}, privateA.path());
+        shell::SingleInstance next({sameFolder ? folderA.path() : folderB.path(), table},
+                                   samePrivateDir ? privateA.path() : privateB.path());
+        QSignalSpy raised(&first, &shell::SingleInstance::raiseRequested);
+        QCOMPARE(first.claim(), shell::InstanceClaim::First);
+        QCOMPARE(next.claim(), second);
+        if (second == shell::InstanceClaim::Raised)
+            QVERIFY(raised.wait(2000));
+        if (second == shell::InstanceClaim::Running)
+            QCOMPARE(next.failure(), QStringLiteral("Pokladna ze složky %1 už běží a nelze ji přenést do popředí.")
+                                         .arg(folderA.path()));
+    }
+
+    void singleInstanceAfterTheFirstHasEnded()
+    {
+        QTemporaryDir folder, privateDir;
+        const shell::InstanceScope scope{folder.path(), QStringLiteral("h:1/d/_pokl01")};
+        {
+            shell::SingleInstance first(scope, privateDir.path());
+            QCOMPARE(first.claim(), shell::InstanceClaim::First);
+        }
+        // A crashed run leaves its lock file and a socket file behind; nobody holds them.
+        QVERIFY(QFile::exists(QDir(folder.path()).filePath("tilo05.lock")));
+        const QString stale = QDir(privateDir.path()).filePath("tilo05-stale.sock");
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, QFile::encodeName(stale).constData(), sizeof addr.sun_path);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ::close(fd);
+        shell::SingleInstance again(scope, privateDir.path());
+        QCOMPARE(again.claim(), shell::InstanceClaim::First);
+    }
+
+    void singleInstanceRefusesWhatOthersCouldHavePlanted()
+    {
+        QTemporaryDir folder, privateDir, target;
+        const shell::InstanceScope scope{folder.path(), QStringLiteral("h:1/d/_pokl01")};
+        // A link in place of the lock file is not followed.
+        const QString victim = target.filePath(QStringLiteral("victim"));
+        QVERIFY(QFile::link(victim, QDir(folder.path()).filePath("tilo05.lock")));
+        shell::SingleInstance linked(scope, privateDir.path());
+        QCOMPARE(linked.claim(), shell::InstanceClaim::Failed);
+        QVERIFY(linked.failure().startsWith(QStringLiteral("Nelze ověřit, zda pokladna už neběží")));
+        QVERIFY(!QFile::exists(victim));
+        // A folder others can write is not private.
+        QFile::remove(QDir(folder.path()).filePath("tilo05.lock"));
+        QVERIFY(::chmod(QFile::encodeName(privateDir.path()).constData(), 0777) == 0);
+        shell::SingleInstance open(scope, privateDir.path());
+        QCOMPARE(open.claim(), shell::InstanceClaim::Failed);
+        QVERIFY(open.failure().contains(privateDir.path()));
+    }
+
+    void privateFolders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("privateDir");
+        QTest::newRow("0700") << 0700 << true;
+        QTest::newRow("0750") << 0750 << true;
+        QTest::newRow("0770") << 0770 << false;
+        QTest::newRow("0777") << 0777 << false;
+        QTest::newRow("1777 like /tmp") << 01777 << false;
+    }
+    void privateFolders()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), static_cast<mode_t>(mode)) == 0);
+        QTEST(shell::isPrivateDir(dir.path()), "privateDir");
+        const QString link = dir.path() + QStringLiteral(".link");
+        QVERIFY(QFile::link(dir.path(), link));
+        QVERIFY(!shell::isPrivateDir(link));
+        QFile::remove(link);
+    }
+
+    void instanceFolderIsTheUsersOwn()
+    {
+        QTemporaryDir runtime, cache;
+        const EnvironmentVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const QString fallback = QDir(cache.path()).filePath(QStringLiteral("tilo05"));
+        {
+            const EnvironmentVariable xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            QCOMPARE(shell::privateInstanceDir(), runtime.path());
+            // A runtime folder that others can write is passed over.
+            QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 01777) == 0);
+            QCOMPARE(shell::privateInstanceDir(), fallback);
+            QVERIFY(shell::isPrivateDir(fallback));
+        }
+        {
+            const EnvironmentVariable xdg("XDG_RUNTIME_DIR", QByteArray());
+            QCOMPARE(shell::privateInstanceDir(), fallback);
+            // Someone made the folder first, open to all: not used.
+            QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+            QCOMPARE(shell::privateInstanceDir(), QString());
+        }
+    }
+
+    void instanceScopeFollowsTheConfiguration()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pokladna")));
+        writeFile(dir.filePath(QStringLiteral("varnel05.ini")),
+                  "[LogOn]\r\nIP=DbServer\r\nSQLport=3307\r\nDatabase=firma\r\nCisloPC=05\r\n");
+        const QString program = dir.filePath(QStringLiteral("pokladna/tilo05"));
+        const shell::InstanceScope scope = shell::instanceScope(program, {QStringLiteral("/d:jina")});
+        QCOMPARE(scope.programDir, QFileInfo(dir.filePath(QStringLiteral("pokladna"))).canonicalFilePath());
+        QCOMPARE(scope.workingTable, QStringLiteral("dbserver:3307/jina/_pokl05"));
+    }
+
+    void centreField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("centre");
+        QTest::newRow("one digit") << "1" << "01";
+        QTest::newRow("empty") << "" << "00";
+        QTest::newRow("blanks") << " 7 " << "07";
+        QTest::newRow("leading zeros") << "001" << "01";
+        QTest::newRow("all centres") << "000" << "00";
+        QTest::newRow("three digits") << "123" << "123";
+        QTest::newRow("longer than the field") << "1234" << "123";
+        QTest::newRow("not a number") << "A1" << "A1";
+    }
     void centreField()
     {
-        QCOMPARE(shell::centreText(QStringLiteral("1")), QStringLiteral("01"));
-        QCOMPARE(shell::centreText(QString()), QStringLiteral("00"));
-        QCOMPARE(shell::centreText(QStringLiteral("123")), QStringLiteral("123"));
+        QFETCH(QString, typed);
+        QTEST(shell::centreText(typed), "centre");
     }
 
     void busyWindowRunsBackAndForthWhileShown()

@@ -1,0 +1,65 @@
+#include "program.h"
+
+#include "entry/wiring.h"
+#include "shell/singleinstance.h"
+#include "windows.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+void forbidCoreDumps()
+{
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
+{
+    Q_UNUSED(app);
+    forbidCoreDumps();
+    QApplication::setApplicationName(QStringLiteral("Varnel05 - pokladna"));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // The main window owns every other window; they all go with it.
+    auto Form1 = std::make_unique<TForm1>(options, dialogs);
+
+    // A second start brings the running one to the front and ends silently.
+    const QString privateDir = options.instanceDir.isEmpty() ? shell::privateInstanceDir() : options.instanceDir;
+    shell::SingleInstance instance(shell::instanceScope(options.programFile, options.arguments), privateDir);
+    const shell::InstanceClaim claim = instance.claim();
+    switch (claim) {
+    case shell::InstanceClaim::First:
+        break;
+    case shell::InstanceClaim::Raised:
+        return 0;
+    case shell::InstanceClaim::Running:
+    case shell::InstanceClaim::Failed:
+        Form1->dialogs().message({QStringLiteral("Varnel05"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
+                                  instance.failure()});
+        return claim == shell::InstanceClaim::Running ? 0 : 1;
+    }
+    QObject::connect(&instance, &shell::SingleInstance::raiseRequested, Form1.get(), [form = Form1.get()] {
+        if (form->isMinimized())
+            form->showNormal();
+        form->raise();
+        form->activateWindow();
+    });
+
+    Form1->createWindows = [](TForm1 &form) {
+        new TQRLabelsForm(&form);
+        entry::attachEntryWindow(form);
+        new TQuickReport4(&form);
+        new Tdefinice(&form);
+        new Ttpoklkniha(&form);
+        new TForm4(&form);
+    };
+    if (!Form1->start())
+        return Form1->ended() ? 0 : 1;
+    return QApplication::exec();
+}
