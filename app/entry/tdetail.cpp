@@ -6,7 +6,6 @@
 #include "taxidfile.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -31,9 +30,10 @@ namespace {
 const char *kSettingsSection = "Tdetail";
 const char *kRateKey = "suinumberedit1_Text";
 
+// An amount edit's value; what is not a number is refused before it counts.
 double number(const QLineEdit *e)
 {
-    return e->text().trimmed().toDouble();
+    return parseAmount(e->text()).value_or(0);
 }
 
 }  // namespace
@@ -84,9 +84,7 @@ void Tdetail::buildControls()
     suiDBComboBox2 = new QComboBox(this);
     suiDBComboBox2->addItems({QStringLiteral("P"), QStringLiteral("V")});
     suiDBComboBox1 = new QComboBox(this);
-    DateEdit1 = new QDateEdit(this);
-    DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateEdit1->setCalendarPopup(true);
+    DateEdit1 = new DateEntry(this);
     DateEdit1->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);
@@ -117,12 +115,26 @@ void Tdetail::buildControls()
     suiButton1 = new QPushButton(QStringLiteral("Zapsat"), this);
     suiButton1->setDefault(true);
     suiButton3 = new QPushButton(QStringLiteral("Storno"), this);
+    // Enter on a button presses that button, never the default one.
     for (QPushButton *b : {suiButton5, suiButton6, suiButton7, suiButton2, suiButton4, suiButton1, suiButton3})
-        b->setAutoDefault(false);
-    suiButton1->setAutoDefault(true);
+        b->setAutoDefault(true);
     suiDBEdit7 = edit(3);
     suiComboBox1 = new QComboBox(this);
     suiComboBox1->setEditable(true);
+
+    // The components by their names, for whoever looks them up.
+    const std::pair<QWidget *, const char *> named[] = {
+        {suiDBEdit1, "suiDBEdit1"},         {suiDBEdit2, "suiDBEdit2"},     {suiDBEdit11, "suiDBEdit11"},
+        {suiDBComboBox2, "suiDBComboBox2"}, {suiDBComboBox1, "suiDBComboBox1"}, {DateEdit1, "DateEdit1"},
+        {suiDBEdit5, "suiDBEdit5"},         {suiButton5, "suiButton5"},     {suiDBEdit10, "suiDBEdit10"},
+        {suiButton6, "suiButton6"},         {suiDBEdit6, "suiDBEdit6"},     {suiDBEdit9, "suiDBEdit9"},
+        {suiDBEdit8, "suiDBEdit8"},         {suiDBEdit3, "suiDBEdit3"},     {suinumberedit1, "suinumberedit1"},
+        {suiDBEdit4, "suiDBEdit4"},         {zaok, "zaok"},                 {suiDBEdit15, "suiDBEdit15"},
+        {suiButton7, "suiButton7"},         {suiButton2, "suiButton2"},     {suiButton4, "suiButton4"},
+        {suiButton1, "suiButton1"},         {suiButton3, "suiButton3"},     {suiDBEdit7, "suiDBEdit7"},
+        {suiComboBox1, "suiComboBox1"}};
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
 
     labelPohyb = new QLabel(QStringLiteral("Pohyb"), this);
     labelZeDne = new QLabel(QStringLiteral("Ze dne"), this);
@@ -203,6 +215,9 @@ void Tdetail::buildControls()
         if (!loading)
             suiDBComboBox1Change();
     });
+    connect(suinumberedit1, &QComboBox::currentTextChanged, this, &Tdetail::rateChanged);
+    connect(suiDBEdit3, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
+    connect(suiDBEdit4, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
     connect(suiButton5, &QPushButton::clicked, this, &Tdetail::suiButton5Click);
     connect(suiButton6, &QPushButton::clicked, this, &Tdetail::suiButton6Click);
     connect(suiButton7, &QPushButton::clicked, this, &Tdetail::suiButton7Click);
@@ -211,10 +226,11 @@ void Tdetail::buildControls()
     connect(suiButton4, &QPushButton::clicked, this, &Tdetail::suiButton4Click);
     connect(suiButton3, &QPushButton::clicked, this, &Tdetail::suiButton3Click);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1, suiDBEdit5, suiDBEdit10, suiDBEdit6,
-             suiDBEdit9, suiDBEdit8, suiDBEdit3, suinumberedit1, suiDBEdit4, suiDBEdit15, suiDBEdit7, suiComboBox1})
+    inputs = {suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1, suiDBEdit5, suiDBEdit10, suiDBEdit6,
+              suiDBEdit9, suiDBEdit8, suiDBEdit3, suinumberedit1, suiDBEdit4, suiDBEdit15, suiDBEdit7, suiComboBox1};
+    for (QWidget *w : inputs)
         w->installEventFilter(this);
+    setTabOrder();
 
     // The last rate text survives the program.
     QString stored = QStringLiteral("0");
@@ -233,13 +249,24 @@ void Tdetail::buildControls()
     suiComboBox1->setEditText(QString());
 }
 
+void Tdetail::setTabOrder()
+{
+    // The window's order, top to bottom; each copy button after its edit.
+    const QList<QWidget *> order{suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1,   suiDBEdit5,
+                                 suiButton5,  suiDBEdit10,    suiButton6,     suiDBEdit6,  suiDBEdit9,
+                                 suiDBEdit8,  suiButton7,     suiDBEdit3,     suinumberedit1, suiDBEdit4,
+                                 suiDBEdit15, suiDBEdit7,     suiComboBox1,   suiButton2,  suiButton4,
+                                 suiButton1,  suiButton3};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
 bool Tdetail::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::AltModifier)) {
-            // Enter moves on as Tab does.
-            focusNextChild();
+            enterPressed(static_cast<QWidget *>(watched));
             return true;
         }
         // The keypad's decimal key types "." whatever the layout says.
@@ -261,24 +288,86 @@ bool Tdetail::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !loading && isVisible()) {
-            if (watched == suiDBComboBox2)
-                suiDBComboBox2Exit();
-            else if (watched == suiDBComboBox1)
-                suiDBComboBox1Exit();
-            else if (watched == DateEdit1)
-                DateEdit1Exit();
-            else if (watched == suiDBEdit3 || watched == suinumberedit1 || watched == suiComboBox1)
-                suiDBEdit3Exit();
-            else if (watched == suiDBEdit4)
-                suiDBEdit4Exit();
-            else if (watched == suiDBEdit15)
-                suiDBEdit15Exit();
-            else if (watched == suiDBEdit5)
-                suiDBEdit5Exit();
-        }
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !loading && isVisible() &&
+            watched != exitDone)
+            leaveField(static_cast<QWidget *>(watched));
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool Tdetail::leaveField(QWidget *field)
+{
+    if (field == suiDBComboBox2)
+        suiDBComboBox2Exit();
+    else if (field == suiDBComboBox1)
+        suiDBComboBox1Exit();
+    else if (field == DateEdit1)
+        return DateEdit1Exit();
+    else if (field == suiDBEdit3 || field == suinumberedit1 || field == suiComboBox1)
+        return suiDBEdit3Exit();
+    else if (field == suiDBEdit4)
+        return suiDBEdit4Exit();
+    else if (field == suiDBEdit15)
+        return suiDBEdit15Exit();
+    else if (field == suiDBEdit5)
+        suiDBEdit5Exit();
+    else if (field == suiDBEdit6)
+        return readable(suiDBEdit6);
+    return true;
+}
+
+void Tdetail::enterPressed(QWidget *field)
+{
+    // The field is left first: leaving the date or the type may show the
+    // DIČ edit, which must then be the next stop rather than skipped.
+    if (!leaveField(field))
+        return;
+    QWidget *next = nextInput(field);
+    if (!next)
+        return;
+    exitDone = field;
+    next->setFocus(Qt::TabFocusReason);
+    exitDone = nullptr;
+}
+
+QWidget *Tdetail::nextInput(QWidget *field) const
+{
+    auto canTake = [](const QWidget *w) { return w->isVisible() && w->isEnabled(); };
+    const qsizetype at = inputs.indexOf(field);
+    for (qsizetype i = at + 1; i < inputs.size(); ++i)
+        if (canTake(inputs.at(i)))
+            return inputs.at(i);
+    // Past the last field the line is ready to be written; Enter on
+    // "Zapsat" then writes it. Without "Zapsat" the round starts again.
+    if (canTake(suiButton1))
+        return suiButton1;
+    for (QWidget *w : inputs)
+        if (canTake(w))
+            return w;
+    return nullptr;
+}
+
+bool Tdetail::readable(QLineEdit *edit)
+{
+    if (parseAmount(edit->text()))
+        return true;
+    oznam->error(kCaption, kNotAnAmount.arg(edit->text().trimmed()));
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    return false;
+}
+
+void Tdetail::rateChanged()
+{
+    if (loading || ctx.viewMode || !suiButton1->isEnabled())
+        return;
+    if (!parseAmount(suiDBEdit3->text()) || !parseAmount(suiDBEdit4->text()) || !parseAmount(suiDBEdit15->text()))
+        return;  // told when the field is left or the line written
+    const bool noSplit = suiDBComboBox2->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
+    if (const auto a = afterRateChange(amounts(), suinumberedit1->currentText(), amountSource, noSplit)) {
+        setAmounts(*a);
+        refreshLabel();
+    }
 }
 
 const QStringList &Tdetail::typeList() const
@@ -328,6 +417,7 @@ void Tdetail::loadLine()
     suiDBEdit3->setText(formatAmount(line.zakl));
     suiDBEdit4->setText(formatAmount(line.dan));
     suiDBEdit15->setText(formatAmount(line.kc));
+    amountSource = AmountSource::Base;
     loading = false;
 }
 
@@ -537,13 +627,13 @@ void Tdetail::applyType()
     const bool receipt = suiDBComboBox2->currentText() == QLatin1String("P");
     if (receipt && (e.sazba == "N" || e.sazba == "0" || e.sazba == "V" || e.sazba == "S"))
         lockRate(e.sazba);
-    setDicGroupVisible(false);
-    labelPhm->hide();
-    suiDBEdit6->hide();
+    // The groups are set once to what the type asks: hiding a shown "←"
+    // for a moment would swallow the click that took the focus here.
+    bool dic = false, fuel = false;
     if (suiDBComboBox2->currentText() == QLatin1String("V")) {
         if (e.sazba == "N") {
             lockRate(e.sazba);
-            setDicGroupVisible(true);
+            dic = true;
         } else if (e.sazba == "0") {
             lockRate(e.sazba);
         } else if (!e.koddp.isEmpty()) {
@@ -552,19 +642,30 @@ void Tdetail::applyType()
             suinumberedit1->setEnabled(false);
         } else if (e.sazba == "V" || e.sazba == "S") {
             lockRate(e.sazba);
-            setDicGroupVisible(true);
+            dic = true;
         } else if (e.isFuel()) {
-            labelPhm->show();
-            suiDBEdit6->show();
+            fuel = true;
         }
     }
+    setDicGroupVisible(dic);
+    labelPhm->setVisible(fuel);
+    suiDBEdit6->setVisible(fuel);
     updateSearchButton();
 }
 
-void Tdetail::DateEdit1Exit()
+bool Tdetail::DateEdit1Exit()
 {
+    const TypedDate typed = DateEdit1->typed();
+    if (typed.state == TypedDate::Invalid) {
+        oznam->error(kCaption, kBadDate.arg(DateEdit1->text().trimmed()));
+        DateEdit1->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (typed.state == TypedDate::Valid)
+        DateEdit1->setDate(typed.date);
     suinumberedit1Enter();
     suiDBComboBox1Exit();
+    return true;
 }
 
 void Tdetail::suinumberedit1Enter()
@@ -579,32 +680,51 @@ void Tdetail::suinumberedit1Enter()
     suiComboBox1->setEditText(record);
 }
 
-void Tdetail::suiDBEdit3Exit()
-{
-    if (!suiButton1->isEnabled() || number(suiDBEdit3) == 0)
-        return;
-    setAmounts(afterBase(amounts(), suinumberedit1->currentText()));
-    refreshLabel();
-}
-
-void Tdetail::suiDBEdit4Exit()
-{
-    setAmounts(afterVat(amounts()));
-    refreshLabel();
-}
-
-void Tdetail::suiDBEdit15Exit()
+bool Tdetail::suiDBEdit3Exit()
 {
     if (!suiButton1->isEnabled())
-        return;
+        return true;
+    if (!readable(suiDBEdit3))
+        return false;
+    if (number(suiDBEdit3) == 0)
+        return true;
+    if (!readable(suiDBEdit4) || !readable(suiDBEdit15))
+        return false;
+    setAmounts(afterBase(amounts(), suinumberedit1->currentText()));
+    refreshLabel();
+    return true;
+}
+
+bool Tdetail::suiDBEdit4Exit()
+{
+    for (QLineEdit *e : {suiDBEdit4, suiDBEdit3, suiDBEdit15})
+        if (!readable(e))
+            return false;
+    setAmounts(afterVat(amounts()));
+    refreshLabel();
+    return true;
+}
+
+bool Tdetail::suiDBEdit15Exit()
+{
+    if (!suiButton1->isEnabled())
+        return true;
+    for (QLineEdit *e : {suiDBEdit15, suiDBEdit3, suiDBEdit4})
+        if (!readable(e))
+            return false;
     const bool noSplit = suiDBComboBox2->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
-    const auto a = afterAmount(amounts(), suinumberedit1->currentText(), noSplit);
+    const Amounts before = amounts();
+    const auto a = afterAmount(before, suinumberedit1->currentText(), noSplit);
     if (!a) {
         oznam->error(kCaption, QStringLiteral("'%1' není platné celé číslo").arg(suinumberedit1->currentText()));
-        return;
+        return true;
     }
+    // A split amount is what the customer pays: a new rate splits it again.
+    if (before.zakl == 0 && before.dan == 0 && before.kc != 0)
+        amountSource = AmountSource::Amount;
     setAmounts(*a);
     refreshLabel();
+    return true;
 }
 
 void Tdetail::suiDBEdit5Exit()
@@ -711,6 +831,16 @@ void Tdetail::suiButton1Click()
     } guard{working};
 
     try {
+        // What is typed must be read as typed: no field counts as 0 or as
+        // another date because it could not be read.
+        for (QLineEdit *e : {suiDBEdit3, suiDBEdit4, suiDBEdit15, suiDBEdit6})
+            if (!readable(e))
+                return;
+        if (DateEdit1->typed().state == TypedDate::Invalid) {
+            oznam->error(kCaption, kBadDate.arg(DateEdit1->text().trimmed()));
+            DateEdit1->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         LineInput input;
         input.roundingLabel = zaok->text();
         const Amounts a = amounts();
@@ -732,6 +862,8 @@ void Tdetail::suiButton1Click()
                 suiDBEdit15->setFocus();
             else if (refusal->focus == Focus::VariableSymbol)
                 suiDBEdit10->setFocus();
+            else if (refusal->focus == Focus::Rate)
+                suinumberedit1->setFocus();
             return;
         }
         if (!oznam->ask(kCaption, kSaveLineQuestion))
@@ -766,7 +898,7 @@ void Tdetail::suiButton1Click()
         // Numbering and the values the user does not type.
         const QStringList &types = movement == QLatin1String("P") ? ctx.typyP : ctx.typyV;
         LineCompletion c;
-        c.rate = suinumberedit1->currentText().toInt();
+        c.rate = suinumberedit1->currentText().trimmed().toInt();
         c.number = nextVoucherNumber(*ctx.connection, ctx.cst, ctx.idnt, voucherDate);
         c.now = QDateTime::currentDateTime();
         c.voucherDate = voucherDate;
@@ -867,6 +999,11 @@ void Tdetail::suiButton4Click()
     } catch (const db::Error &e) {
         oznam->error(kCaption, QString::fromStdString(e.what()));
     }
+}
+
+void Tdetail::reject()
+{
+    suiButton3Click();
 }
 
 void Tdetail::suiButton3Click()

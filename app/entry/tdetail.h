@@ -4,6 +4,7 @@
 #pragma once
 
 #include "context.h"
+#include "dateentry.h"
 #include "eethandoff.h"
 #include "dialogs.h"
 #include "lineentry.h"
@@ -14,7 +15,6 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -61,7 +61,7 @@ public:
     QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9,
         *suiDBEdit8, *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
     QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
-    QDateEdit *DateEdit1;
+    entry::DateEntry *DateEdit1;
     QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
     QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
     QWidget *suiPanel1;         // the collapsible panel "Doklad"
@@ -76,11 +76,13 @@ public:
     void suiDBComboBox1Enter();
     void suiDBComboBox1Change();
     void suiDBComboBox1Exit();
-    void DateEdit1Exit();
+    // Exit handlers that read a typed value answer false when they refused
+    // it (the cashier was told and the focus is back on the field).
+    bool DateEdit1Exit();
     void suinumberedit1Enter();
-    void suiDBEdit3Exit();
-    void suiDBEdit4Exit();
-    void suiDBEdit15Exit();
+    bool suiDBEdit3Exit();
+    bool suiDBEdit4Exit();
+    bool suiDBEdit15Exit();
     void suiDBEdit5Exit();
     void suiButton5Click();
     void suiButton6Click();
@@ -93,6 +95,8 @@ public:
     void suiButton3Click();  // "Storno"
 
     void done(int result) override;
+    // Esc and the window's close button leave as "Storno" does.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,6 +104,15 @@ protected:
 
 private:
     void buildControls();
+    void setTabOrder();
+    // Enter as Tab: the field's exit handler, then the next input field.
+    void enterPressed(QWidget *field);
+    bool leaveField(QWidget *field);
+    QWidget *nextInput(QWidget *field) const;
+    void rateChanged();
+    // The typed amount of an edit; refused with a message and the focus on
+    // the edit when it is not a number.
+    bool readable(QLineEdit *edit);
     void loadLine();              // prac: the current line of W into the controls
     entry::LineValues gatherLine() const;
     const QStringList &typeList() const;
@@ -120,6 +133,9 @@ private:
     entry::LineValues line;
     entry::RateLists rates;
     QString pamatujDic, pamatujVs;  // the tax ID and variable symbol of the line saved last
+    QList<QWidget *> inputs;        // the input fields in the window's order
+    QWidget *exitDone = nullptr;    // its exit handler already ran for this focus change
+    entry::AmountSource amountSource = entry::AmountSource::Base;
     bool loading = false;
     bool working = false;           // "Zapsat" or "Přenést" running
 };

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +42,8 @@ protected:
         EntryDb::SetUp();
         ctx.connection = &c();
         ctx.pracovnitab = kW;
-        ctx.typyP = {"P1 Tržba;211;601;343;548;V;;N", "E1 Tržba EET;211;602;343;548;V;;A"};
+        ctx.typyP = {"P1 Tržba;211;601;343;548;V;;N", "E1 Tržba EET;211;602;343;548;V;;A",
+                     "P2 Tržba snížená;211;604;343;548;N;;N", "P3 Ostatní;211;605;343;548;;;N"};
         ctx.typyV = {"V1 Nákup;211;501;343;548;V;;N", "V2 Poplatek;211;538;;548;V;DP1;N"};
         ctx.vys = "Novák";
         ctx.idnt = "9";
@@ -64,6 +65,23 @@ protected:
         w->stavkasy = balance;
         w->show();
         return w;
+    }
+
+    // A shown window that has the keyboard, as the cashier's window has.
+    std::unique_ptr<Tdetail> activeVoucher(double balance = 0)
+    {
+        auto w = newVoucher(balance);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Enter pressed where the focus is; the widget that has it afterwards.
+    static QWidget *enter()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
     }
 
     // regpost beside the program, its regpost.ini and pokl_eet pointing at url;
@@ -219,6 +237,261 @@ TEST_F(EntryWindow, KeysAndViewMode)
     view.suiButton3->click();
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(view.result(), 7);
+}
+
+// A line is written at the rate it shows: whatever changes the rate (the
+// type, the date's rate list, the rate typed) computes its VAT again.
+TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
+{
+    struct Case {
+        const char *name;
+        int type;                                // receipt type before the change
+        bool amountFirst;                        // the amount typed, not the base
+        std::function<void(Tdetail &)> change;   // what changes the rate
+        int dph;
+        double zakl, dan, kc;
+    };
+    const Case cases[] = {
+        {"type of 21 % to one of 15 %", 0, false, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); },
+         15, 100, 15, 115},
+        {"date back in 2012: 20 %", 0, false,
+         [](Tdetail &w) {
+             w.DateEdit1->setText("15.06.2012");
+             w.DateEdit1Exit();
+         },
+         20, 100, 20, 120},
+        {"rate typed", 3, false, [](Tdetail &w) { w.suinumberedit1->setEditText("10"); }, 10, 100, 10, 110},
+        {"amount split again", 0, true, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); },
+         15, 86.96, 13.04, 100},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto w = newVoucher();
+        w->suiDBComboBox2->setCurrentIndex(0);
+        w->suiDBComboBox1->setCurrentIndex(k.type);
+        w->suiDBEdit9->setText("Tržba");
+        if (k.amountFirst) {
+            w->suiDBEdit15->setText("100");
+            w->suiDBEdit15Exit();
+        } else {
+            w->suiDBEdit3->setText("100");
+            w->suiDBEdit3Exit();
+        }
+        k.change(*w);
+        EXPECT_EQ(w->suinumberedit1->currentText(), QString::number(k.dph));
+        EXPECT_EQ(w->zaok->text(), "0.00");
+        w->suiButton1->click();
+        auto r = c().query("select dph, zakl, dan, kc, zaok from _pokl03 where cislo = 1");
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.toInt("dph"), k.dph);
+        EXPECT_DOUBLE_EQ(r.toDouble("zakl"), k.zakl);
+        EXPECT_DOUBLE_EQ(r.toDouble("dan"), k.dan);
+        EXPECT_DOUBLE_EQ(r.toDouble("kc"), k.kc);
+        EXPECT_DOUBLE_EQ(r.toDouble("zaok"), 0);
+        w->done(7);
+    }
+}
+
+// "Ze dne" is the date typed, with dots or without, however the field was
+// entered; anything else is refused and the line is not written.
+TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;              // Enter from the type (forwards) or Shift+Tab from the number (backwards)
+        const char *typed;
+        QDate date;               // invalid: refused
+    };
+    const Case cases[] = {
+        {"forwards, with dots", Qt::Key_Return, "01.01.2027", QDate(2027, 1, 1)},
+        {"backwards, without dots", Qt::Key_Backtab, "30122025", QDate(2025, 12, 30)},
+        {"forwards, one digit day and month", Qt::Key_Return, "5.3.2017", QDate(2017, 3, 5)},
+        {"no such day", Qt::Key_Return, "31022025", QDate()},
+        {"too few digits", Qt::Key_Backtab, "3012202", QDate()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        dialogs.shown.clear();
+        auto w = activeVoucher();
+        w->suiDBComboBox2->setCurrentIndex(0);  // a receipt: no DIČ between the type and the number
+        QWidget *start = k.key == Qt::Key_Return ? static_cast<QWidget *>(w->suiDBComboBox1)
+                                                 : static_cast<QWidget *>(w->suiDBEdit10);
+        start->setFocus();
+        if (k.key == Qt::Key_Return)
+            QTest::keyClick(start, Qt::Key_Return);
+        else
+            QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), w->DateEdit1);
+        QTest::keyClicks(w->DateEdit1, k.typed);
+        enter();
+        if (k.date.isValid()) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_EQ(w->DateEdit1->date(), k.date);
+            EXPECT_EQ(w->DateEdit1->text(), k.date.toString("dd.MM.yyyy"));
+            EXPECT_EQ(QApplication::focusWidget(), w->suiDBEdit10);
+        } else {
+            EXPECT_EQ(dialogs.shown, QStringList({kBadDate.arg(k.typed)}));
+            EXPECT_EQ(QApplication::focusWidget(), w->DateEdit1) << "the date is mended where it is";
+            w->suiDBEdit9->setText("Tržba");
+            w->suiDBEdit3->setText("100");
+            w->suiDBEdit3Exit();
+            dialogs.shown.clear();
+            w->suiButton1->click();
+            EXPECT_EQ(dialogs.shown, QStringList({kBadDate.arg(k.typed)}));
+            EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
+        }
+        w->done(7);
+    }
+}
+
+// Amounts typed with a decimal comma count as typed and show with ".";
+// what is no number is refused where it was typed.
+TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
+{
+    struct Case {
+        const char *name;
+        const char *field;
+        const char *typed;
+        const char *base, *vat, *amount;  // after Enter; nullptr: refused
+    };
+    const Case cases[] = {
+        {"base", "suiDBEdit3", "99,99", "99.99", "21.00", "121.00"},
+        {"amount", "suiDBEdit15", "100,00", "82.64", "17.36", "100.00"},
+        {"VAT", "suiDBEdit4", "20,6", "0.00", "20.60", "21.00"},
+        {"base not a number", "suiDBEdit3", "12a", nullptr, nullptr, nullptr},
+        {"amount not a number", "suiDBEdit15", "1 000", nullptr, nullptr, nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        dialogs.shown.clear();
+        auto w = activeVoucher();
+        typeReceipt(*w, 0, "0");
+        auto *field = w->findChild<QLineEdit *>(k.field);
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, k.typed);
+        enter();
+        if (k.base) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_EQ(w->suiDBEdit3->text(), k.base);
+            EXPECT_EQ(w->suiDBEdit4->text(), k.vat);
+            EXPECT_EQ(w->suiDBEdit15->text(), k.amount);
+        } else {
+            EXPECT_EQ(dialogs.shown, QStringList({kNotAnAmount.arg(k.typed)}));
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            dialogs.shown.clear();
+            w->suiButton1->click();
+            EXPECT_EQ(dialogs.shown, QStringList({kNotAnAmount.arg(k.typed)})) << "not written as 0";
+            EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
+        }
+        w->done(7);
+    }
+}
+
+// Enter moves to the next input field; a button is pressed only by Enter
+// on that very button.
+TEST_F(EntryWindow, EnterMovesToTheNextInputField)
+{
+    struct Case {
+        const char *name;
+        int movement;  // 0 receipt, 1 expenditure
+        const char *from, *to;
+    };
+    const Case cases[] = {
+        {"variable symbol to the description, not to its copy button", 0, "suiDBEdit10", "suiDBEdit9"},
+        {"DIČ to the variable symbol, not to its copy button", 1, "suiDBEdit5", "suiDBEdit10"},
+        {"date to DIČ on an expenditure", 1, "DateEdit1", "suiDBEdit5"},
+        {"date to the variable symbol on a receipt", 0, "DateEdit1", "suiDBEdit10"},
+        {"identification to the base, not to the list button", 1, "suiDBEdit8", "suiDBEdit3"},
+        {"movement to the type", 1, "suiDBComboBox2", "suiDBComboBox1"},
+        {"base past the locked rate to the VAT", 0, "suiDBEdit3", "suiDBEdit4"},
+        {"amount to Zapsat, which it does not press", 0, "suiDBEdit15", "suiButton1"},
+    };
+    QFile seznam(dir.filePath("seznamic.txt"));  // so that the "?" button shows
+    ASSERT_TRUE(seznam.open(QIODevice::WriteOnly));
+    seznam.write("CZ1;Firma\r\n");
+    seznam.close();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        dialogs.shown.clear();
+        auto w = activeVoucher();
+        w->suiDBComboBox2->setCurrentIndex(k.movement);
+        w->suiDBComboBox1->setCurrentIndex(0);
+        auto *from = w->findChild<QWidget *>(k.from);
+        auto *to = w->findChild<QWidget *>(k.to);
+        ASSERT_TRUE(from && to);
+        from->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        QWidget *reached = enter();
+        EXPECT_EQ(reached, to) << (reached ? reached->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << "no button was pressed";
+        EXPECT_TRUE(w->isVisible());
+        w->done(7);
+    }
+}
+
+TEST_F(EntryWindow, EnterOnAButtonPressesThatButton)
+{
+    auto w = activeVoucher();
+    typeReceipt(*w, 0, "100");
+    w->suiButton1->setFocus();
+    dialogs.answers = {false};  // "storno" to the question
+    enter();
+    EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion})) << "Enter on Zapsat writes the line";
+
+    dialogs.shown.clear();
+    w->suiButton3->setFocus();
+    enter();
+    EXPECT_EQ(dialogs.shown, QStringList({kNoNewVoucher})) << "Enter on Storno is Storno";
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), 7);
+    EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
+}
+
+// The "←" of DIČ copies on the first click, also when the click takes the
+// focus from the type box (whose exit applies the type again).
+TEST_F(EntryWindow, DicCopyButtonCopiesOnTheFirstClick)
+{
+    auto w = activeVoucher(1000);
+    w->suiDBComboBox1->setCurrentIndex(0);  // V1, rate code V: DIČ shown
+    w->suiDBEdit5->setText("CZ12345678");
+    w->suiDBEdit9->setText("Nákup");
+    w->suiDBEdit3->setText("100");
+    w->suiDBEdit3Exit();
+    w->suiButton1->click();
+    ASSERT_EQ(w->suiDBEdit2->text(), "2");
+    ASSERT_EQ(QApplication::focusWidget(), w->suiDBComboBox1) << "the next line starts at the type";
+    EXPECT_EQ(w->suiDBEdit5->text(), "");
+    ASSERT_TRUE(w->suiButton5->isVisible());
+    // Through the window, as the windowing system delivers a click.
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                      w->suiButton5->mapTo(w.get(), w->suiButton5->rect().center()));
+    EXPECT_EQ(w->suiDBEdit5->text(), "CZ12345678");
+}
+
+// Esc and the window's close button leave as "Storno" does: the cashier is
+// told that no voucher was stored.
+TEST_F(EntryWindow, EscAndCloseAreStorno)
+{
+    const struct { const char *name; std::function<void(Tdetail &)> leave; } cases[] = {
+        {"Esc", [](Tdetail &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close button", [](Tdetail &w) { w.close(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto w = activeVoucher();
+        typeReceipt(*w, 0, "100");
+        w->suiButton1->click();
+        dialogs.shown.clear();
+        w->suiDBEdit9->setFocus();
+        k.leave(*w);
+        EXPECT_EQ(dialogs.shown, QStringList({kNoNewVoucher}));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), 7);
+        EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 1) << "the line stays in the working table";
+        EXPECT_EQ(count("select count(*) from pokladna"), 0);
+    }
 }
 
 TEST_F(EntryWindow, RateTextIsKeptBetweenRuns)
