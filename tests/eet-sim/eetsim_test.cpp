@@ -14,6 +14,8 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -255,6 +257,26 @@ TEST(TestCertificates, OneTaxpayerInTheLegacyAndTheCurrentPacking)
             firstCertificate = loaded.certificateBase64();
         EXPECT_EQ(loaded.certificateBase64(), firstCertificate);
     }
+}
+
+TEST(Harness, ServiceThatCannotStartLeavesNoFolderBehind)
+{
+    testutil::TempDir tmp;
+    const char* const saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    eetsim_test::SimOptions broken;
+    broken.extraArgs = {"--no-such-option"};
+    EXPECT_THROW(eetsim_test::EetSim{broken}, std::runtime_error);
+    {
+        eetsim_test::EetSim started;
+        EXPECT_TRUE(started.folder().starts_with(tmp.path() + "/")) << started.folder();
+    }
+    if (saved)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST(Server, FaultChosenAtStartAndPlainHttp)

@@ -22,27 +22,9 @@ namespace testutil {
 
 inline const std::string kPlaygroundPassword = testcerts::kPassword;
 
-class TempDir {
+class TempDir : public testsupport::TempFolder {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/regclient-test-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : TempFolder("regclient-test") {}
 };
 
 // Runs a shell command; returns its standard output, throws when it fails.

@@ -90,9 +90,16 @@ public:
         if (!::mkdtemp(pattern))
             throw std::runtime_error("mkdtemp failed");
         root_ = pattern;
-        std::filesystem::create_directories(root_ / "bin");
-        std::filesystem::create_directories(root_ / "work");
-        std::filesystem::copy_file(REGPOST_BINARY, binary());
+        try {
+            std::filesystem::create_directories(root_ / "bin");
+            std::filesystem::create_directories(root_ / "work");
+            std::filesystem::copy_file(REGPOST_BINARY, binary());
+        } catch (...) {
+            // No destructor runs for a half-made object: the folder goes here.
+            std::error_code ec;
+            std::filesystem::remove_all(root_, ec);
+            throw;
+        }
     }
     ~RegpostFolder()
     {

@@ -1,6 +1,6 @@
 #pragma once
 // Test certificates made with the openssl tool, once per test process, in a
-// private temporary folder removed when the process ends: a test CA and a
+// temporary folder of its own removed when the process ends: a test CA and a
 // taxpayer certificate it issued, with the DIČ of the tests in the subject's
 // CN (eet-sim compares it with dic_popl), packed as PKCS#12 twice:
 //
@@ -11,6 +11,8 @@
 //
 // Both hold the same key and certificate under kPassword.
 
+#include "support/tempfolder.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,25 +52,14 @@ public:
     {
         // A forked child that ends normally must not take the files from its parent.
         if (::getpid() != owner_)
-            return;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+            (void)folder_.release();
     }
 
 private:
-    Certificates() : owner_(::getpid())
+    Certificates() : owner_(::getpid()), folder_(std::make_unique<testsupport::TempFolder>("eet-test-certs"))
     {
-        char pattern[] = "/tmp/eet-test-certs-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("cannot make a folder for the test certificates");
-        dir_ = pattern;
-        try {
-            make();
-        } catch (...) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir_, ec);
-            throw;
-        }
+        dir_ = folder_->path();
+        make();
     }
 
     void make()
@@ -132,6 +124,7 @@ private:
     }
 
     pid_t owner_;
+    std::unique_ptr<testsupport::TempFolder> folder_;
     std::string dir_, caPem_, keyPem_, certPem_, legacyP12_, currentP12_;
 };
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/certificates.h"
+#include "support/tempfolder.h"
 
 #ifndef EETSIM_BINARY
 #error "EETSIM_BINARY must name the eet-sim executable (link eetsim_harness)"
@@ -90,16 +91,12 @@ struct SimOptions {
 
 class EetSim {
 public:
-    explicit EetSim(SimOptions options = {})
+    explicit EetSim(SimOptions options = {}) : dir_("eetsim-test")
     {
-        char pattern[] = "/tmp/eetsim-test-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("cannot make a temporary folder");
-        dir_ = pattern;
-        logFile_ = dir_ + "/accepted.log";
+        logFile_ = dir_ / "accepted.log";
         std::vector<std::string> args{EETSIM_BINARY, "--port", "0", "--log", logFile_};
         if (options.https) {
-            caFile_ = dir_ + "/ca.pem";
+            caFile_ = dir_ / "ca.pem";
             args.insert(args.end(), {"--ca-out", caFile_});
         } else {
             args.emplace_back("--http");
@@ -114,12 +111,7 @@ public:
         start(args);
     }
 
-    ~EetSim()
-    {
-        stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~EetSim() { stop(); }
 
     EetSim(const EetSim&) = delete;
     EetSim& operator=(const EetSim&) = delete;
@@ -127,7 +119,7 @@ public:
     const std::string& url() const { return url_; }
     const std::string& caFile() const { return caFile_; }   // empty over plain HTTP
     const std::string& logFile() const { return logFile_; }
-    const std::string& folder() const { return dir_; }      // removed with the object
+    const std::string& folder() const { return dir_.path(); } // removed with the object
     pid_t pid() const { return pid_; }
 
     std::vector<std::string> logLines() const
@@ -202,7 +194,8 @@ private:
         url_ = line.substr(0, line.find('\n'));
     }
 
-    std::string dir_, logFile_, caFile_, url_;
+    testsupport::TempFolder dir_;  // declared first, removed last; also when start() throws
+    std::string logFile_, caFile_, url_;
     pid_t pid_ = -1;
     int status_ = -1;
 };
