@@ -293,7 +293,7 @@ TEST(Server, FaultChosenAtStartAndPlainHttp)
     http500.fault = "http500";
     drop.fault = "drop";
     const Case cases[] = {
-        {"plain HTTP", http, Outcome::Accepted, ""},
+        {"plain HTTP, which the client does not use", http, Outcome::NotHttps, "chyba nastavení: "},
         {"--fault temp", temp, Outcome::Refused, "kod -1: "},
         {"--fault http500", http500, Outcome::HttpError, ""},
         {"--fault drop", drop, Outcome::NoAnswer, ""},
