@@ -32,6 +32,8 @@ public:
     std::string value(std::string_view section, std::string_view key, std::string_view fallback) const;
     std::vector<std::string> keys(std::string_view section) const;
 
+    // Throws std::invalid_argument for a key or value that would not read
+    // back the same (line breaks, "=" in the key, "]" in a new section's name).
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     void removeKey(std::string_view section, std::string_view key);
     // Removes every key of the section; the section header stays.
@@ -42,8 +44,9 @@ public:
     // over, so a failed save leaves the old file whole. A new file gets
     // `mode`; an existing one keeps its mode, but never with more rights for
     // group and others than `mode` gives (files with passwords stay 0600).
-    // A symbolic link at `path` is followed. Throws std::runtime_error that
-    // names the file and the system's reason when the save fails.
+    // A symbolic link at `path` is followed; a file its owner made read-only
+    // is not replaced, as with Windows. Throws std::runtime_error that names
+    // the file and the system's reason when the save fails.
     void save(const std::string &path, unsigned mode = 0600) const;
 
 private:
