@@ -1003,6 +1003,10 @@ void Tdetail::suiButton4Click()
 
 void Tdetail::reject()
 {
+    // While a line or the voucher is being written (the sender may be
+    // running) the window stays; afterwards Esc is "Storno" again.
+    if (working)
+        return;
     suiButton3Click();
 }
 
