@@ -100,6 +100,10 @@ void bareStatements(db::Connection &c)
     c.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
     c.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
     c.query("select get_lock(?, ?) as l", {db::text(lock), db::integer(5)});
+    const QDateTime now = QDateTime::currentDateTime();
+    c.execute("update " + w + " set datum = ?",
+              {db::DateTime{now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+                            now.time().minute(), now.time().second(), false}});
     c.query("select year(zedne) as dendokladu, year(datum) as denporizeni from " + w);
     c.execute("delete from " + w + " where kc = 0");
     c.query("select cidok, cidokrok, zedne from " + w + " order by cislo");
