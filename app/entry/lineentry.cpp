@@ -143,16 +143,27 @@ std::optional<QString> rateForCode(const QStringList &rateItems, const QString &
     return rateItems.at(std::min<qsizetype>(index, rateItems.size() - 1));
 }
 
+namespace {
+
+// The rate box's text as a whole number; blanks around it do not count.
+std::optional<int> rateOf(const QString &rateText)
+{
+    bool ok = false;
+    const int rate = rateText.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(rate) : std::nullopt;
+}
+
+}  // namespace
+
 Amounts afterBase(Amounts a, const QString &rateText)
 {
-    if (rateText == QLatin1String("0")) {
+    if (rateText.trimmed() == QLatin1String("0")) {
         a.kc = a.zakl;
         a.dan = 0;
         return a;
     }
-    bool ok = false;
-    const int rate = rateText.toInt(&ok);
-    a.dan = ok ? RoundDecimals(rate * (a.zakl / 100), 2) : 0;
+    const auto rate = rateOf(rateText);
+    a.dan = rate ? RoundDecimals(*rate * (a.zakl / 100), 2) : 0;
     a.kc = RoundDecimals(a.zakl + a.dan, 0);
     return a;
 }
@@ -172,11 +183,10 @@ std::optional<Amounts> afterAmount(Amounts a, const QString &rateText, bool noVa
         a.zakl = a.kc;
         return a;
     }
-    bool ok = false;
-    const int rate = rateText.toInt(&ok);
-    if (!ok)
+    const auto rate = rateOf(rateText);
+    if (!rate)
         return std::nullopt;
-    a.dan = RoundDecimals(rate * (a.kc / (rate + 100)), 2);
+    a.dan = RoundDecimals(*rate * (a.kc / (*rate + 100)), 2);
     a.zakl = RoundDecimals(a.kc - a.dan, 2);
     return a;
 }
@@ -209,11 +219,10 @@ std::optional<Refusal> checkLine(const LineInput &line, const std::function<QStr
         return Refusal{kWholeCrowns, Focus::Amount};
     if (line.dateEmpty || line.text.isEmpty() || line.kc == 0 || line.zakl == 0)
         return Refusal{kIncomplete, Focus::Text};
-    bool wholeRate = false;
-    const int rate = line.rateText.trimmed().toInt(&wholeRate);
-    if (!wholeRate)
+    const auto rate = rateOf(line.rateText);
+    if (!rate)
         return Refusal{kRateNotWhole.arg(line.rateText), Focus::Rate};
-    if (rate == 0 && line.dan != 0)
+    if (*rate == 0 && line.dan != 0)
         return Refusal{kVatAtZero, Focus::Unchanged};
     if (vsFlag && vsFlag() == QLatin1String("A") && line.variableSymbol.trimmed().isEmpty())
         return Refusal{kNoVariableSymbol, Focus::VariableSymbol};

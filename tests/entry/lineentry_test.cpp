@@ -211,6 +211,7 @@ TEST(EntryAmounts, NewRateRecomputesTheVat)
         {"base 100, 21 to 0", {100, 21, 121}, "0", A::Base, false, Amounts{100, 0, 100}},
         {"base 99.99, 21 to 15", {99.99, 21, 121}, "15", A::Base, false, Amounts{99.99, 15, 115}},
         {"rate no number", {100, 21, 121}, "x", A::Base, false, Amounts{100, 0, 100}},
+        {"rate typed with a blank", {100, 21, 121}, "15 ", A::Base, false, Amounts{100, 15, 115}},
         {"no base yet", {0, 0, 0}, "15", A::Base, false, std::nullopt},
         {"amount 100 split again at 15", {82.64, 17.36, 100}, "15", A::Amount, false, Amounts{86.96, 13.04, 100}},
         {"amount 100 split again at 0", {82.64, 17.36, 100}, "0", A::Amount, false, Amounts{100, 0, 100}},
