@@ -11,15 +11,15 @@ q = lambda s: "'" + s.replace("\\", "\\\\").replace("'", "''") + "'"
 
 types = [
     # centre, movement, code, description, cash account, base, vat, rounding, rate, tax code, eet
-    ("01", "P", "TR", "Tržba za zboží", "211100", "604100", "343121", "648100", "1", "", "A"),
-    ("01", "P", "TS", "Tržba za služby", "211100", "602100", "343121", "648100", "1", "", "A"),
+    ("01", "P", "TR", "Tržba za zboží", "211100", "604100", "343121", "648100", "V", "", "A"),
+    ("01", "P", "TS", "Tržba za služby", "211100", "602100", "343121", "648100", "V", "", "A"),
     ("01", "P", "VK", "Vklad do pokladny", "211100", "261000", "", "", "0", "", "N"),
-    ("01", "V", "NM", "Nákup materiálu", "211100", "501100", "343111", "648100", "1", "", "N"),
-    ("01", "V", "PH", "Pohonné hmoty", "211100", "501200", "343111", "648100", "1", "", "N"),
+    ("01", "V", "NM", "Nákup materiálu", "211100", "501100", "343111", "648100", "V", "", "N"),
+    ("01", "V", "PH", "Pohonné hmoty", "211100", "501200", "343111", "648100", "V", "", "N"),
     ("01", "V", "OD", "Odvod tržby na účet", "211100", "261000", "", "", "0", "", "N"),
-    ("02", "P", "TR", "Tržba prodejna Brno", "211200", "604100", "343121", "648100", "1", "", "A"),
+    ("02", "P", "TR", "Tržba prodejna Brno", "211200", "604100", "343121", "648100", "V", "", "A"),
     ("02", "P", "VK", "Vklad do pokladny", "211200", "261000", "", "", "0", "", "N"),
-    ("02", "V", "NM", "Drobný nákup", "211200", "501100", "343111", "648100", "1", "", "N"),
+    ("02", "V", "NM", "Drobný nákup", "211200", "501100", "343111", "648100", "V", "", "N"),
     ("02", "V", "PO", "Poštovné", "211200", "518100", "", "", "0", "", "N"),
 ]
 for t in types:
@@ -58,12 +58,15 @@ for centre, first_day in (("01", 30), ("02", 20)):
                 amount = random.choice([120, 250, 399, 480, 1200, 1850, 3490, 64, 89])
                 if typ[2] == "VK":
                     amount = 5000
+                # Rate class "V" is 21 %; "0" types carry no VAT.
+                rate = 21 if typ[8] == "V" else 0
+                base = round(amount / 1.21, 2) if rate else amount
                 out.append(
                     "insert into pokladna (cislo, pokdoklad, cidok, cidokrok, pohyb, typ, text, predko, dic, zedne, datum, "
                     "kc, zakl, dan, dph, platba, castka, stredisko, nstredisko, vystavil, eet, ucet1, ucet2) values "
                     "(%d, %s, %d, %d, %s, %s, %s, %s, %s, %s, %s, %d, %.2f, %.2f, %d, %s, %d, %s, %s, %s, %s, %s, %s);"
                     % (cislo, q(number), cidok, cidok, q(movement), q(typ[2]), q(random.choice(texts[typ[2]])),
                        q(random.choice(partners)), q(dic), q(day.isoformat()), q(moment.isoformat(" ")), amount,
-                       amount / 1.21, amount - amount / 1.21, 21 if typ[8] == "1" else 0, q(payment), amount,
+                       base, amount - base, rate, q(payment), amount,
                        q(centre), q(centre), q("Eva Malá"), q(typ[10]), q(typ[4]), q(typ[5])))
 print("\n".join(out))
