@@ -3,13 +3,10 @@
 #pragma once
 
 #include "db/db.h"
-#include "dialogs.h"
+#include "shell/busy.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-#include <memory>
 
 namespace entry {
 
@@ -26,7 +23,7 @@ struct EntryContext {
     bool viewMode = false;        // a stored line is shown (main window's Tag 2)
     QString programDir;           // regpost, its files and seznamic.txt
     QString settingsFile;         // the program's own settings file
-    std::function<std::unique_ptr<Busy>()> makeBusy;  // the busy window
+    shell::BusyFactory makeBusy;  // the busy window
 };
 
 }  // namespace entry

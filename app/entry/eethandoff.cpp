@@ -20,11 +20,6 @@ QString qtext(const db::ResultSet &r, const char *column)
     return QString::fromStdString(r.text(column));
 }
 
-void letPaint()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The re-send gives every sale 5 s; a run may carry many of them.
 constexpr qint64 kResendPerSaleMs = 10000;
 constexpr qint64 kCountLimitMs = 60000;
@@ -92,44 +87,27 @@ SenderRun runSender(const QString &programDir, const QString &argument, qint64 l
     return run;
 }
 
-std::unique_ptr<Busy> EetHandoff::showBusy(const QString &text)
-{
-    std::unique_ptr<Busy> busy = s_.makeBusy ? s_.makeBusy() : nullptr;
-    if (busy) {
-        if (!text.isEmpty())
-            busy->setText(text);
-        busy->show();
-    }
-    letPaint();
-    return busy;
-}
-
-HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
+HandoffOutcome EetHandoff::odesli_na_eet(bool selectionHasRows)
 {
     error_.clear();
     answer_.clear();
     if (!selectionHasRows)
-        return HandoffResult::NothingToDo;
-    db::Connection &c = *s_.connection;
-    auto busy = showBusy({});
-    // The busy window goes on every way out, a failing statement included.
-    struct CloseBusy {
-        std::unique_ptr<Busy> &b;
-        ~CloseBusy()
-        {
-            if (b)
-                b->close();
-            b.reset();
-            letPaint();
-        }
-    } closeBusy{busy};
-
-    auto eet = c.query("select * from pokl_eet where stredisko = ?", {db::text(s_.centre.toStdString())});
-    if (!eet.next()) {
-        if (s_.dialogs)
-            s_.dialogs->error(kCaption, kNoEetIdentification);
-        return HandoffResult::NoIdentification;
+        return {};
+    HandoffOutcome outcome;
+    {
+        const shell::BusyScope busy(s_.makeBusy);
+        outcome = registerVoucher();
     }
+    error_ = outcome.error;
+    return outcome;
+}
+
+HandoffOutcome EetHandoff::registerVoucher()
+{
+    db::Connection &c = *s_.connection;
+    auto eet = c.query("select * from pokl_eet where stredisko = ?", {db::text(s_.centre.toStdString())});
+    if (!eet.next())
+        return {HandoffResult::NoIdentification, kNoEetIdentification};
     const std::string idprovoz = eet.text("idprovoz");
     const std::string idkasa = eet.text("idkasa");
 
@@ -144,15 +122,14 @@ HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
             file.setValue("EET", key, eet.text(column));
         file.save(iniPath.toStdString(), 0600);
     } catch (const std::exception &e) {
-        error_ = senderNotStartedMessage(QString::fromStdString(e.what()));
-        return HandoffResult::SenderFailed;
+        return {HandoffResult::SenderFailed, senderNotStartedMessage(QString::fromStdString(e.what()))};
     }
     const qint64 timeoutMs = std::max<qint64>(0, eet.toInt("timeout"));
 
     const std::string w = db::quoteIdentifier(s_.workingTable.toStdString());
     auto line = c.query("select * from " + w + " order by cislo");
     if (!line.next())
-        return HandoffResult::NothingToDo;
+        return {};
     const QString pokdoklad = qtext(line, "pokdoklad");
     QDateTime datum;
     if (const auto d = line.toDateTime("datum"))
@@ -161,14 +138,12 @@ HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
                                           static_cast<int>(line.toInt("dph")), line.toDouble("dan"));
 
     const SenderRun run = runSender(s_.programDir, argument, s_.baseLimitMs + s_.timeoutFactor * timeoutMs);
-    if (!run.started) {
-        error_ = senderNotStartedMessage(run.error);
-        return HandoffResult::SenderFailed;
-    }
+    if (!run.started)
+        return {HandoffResult::SenderFailed, senderNotStartedMessage(run.error)};
     // A sender ended by the limit left no answer worth reading.
     answer_ = run.finished ? readSenderAnswer(s_.programDir) : QString();
     if (answer_.size() <= 30)
-        return HandoffResult::NotRegistered;
+        return {HandoffResult::NotRegistered, {}};
 
     // An earlier sale may carry the same number (registered, then the
     // voucher not stored and entered again): the codes come from the row
@@ -179,13 +154,13 @@ HandoffResult EetHandoff::odesli_na_eet(bool selectionHasRows)
                         {db::text(pokdoklad.toStdString()), db::text(idprovoz), db::text(idkasa),
                          db::text(answer_.toStdString()), db::text(answer_.toStdString())});
     if (!sale.next())
-        return HandoffResult::NotRegistered;
+        return {HandoffResult::NotRegistered, {}};
     c.execute("update " + w +
                   " as pokl, eet set pokl.fik = eet.fik, pokl.pkp = eet.pkp, pokl.bkp = eet.bkp, "
                   "pokl.rezim = eet.rezim, pokl.provoz = eet.idprovoz, pokl.kasa = eet.idkasa "
                   "where eet.id = ?",
               {db::integer(sale.toInt("id"))});
-    return HandoffResult::Registered;
+    return {HandoffResult::Registered, {}};
 }
 
 int EetHandoff::odesli_neodeslane_na_eet()
@@ -202,12 +177,8 @@ int EetHandoff::odesli_neodeslane_na_eet()
     if (!ok || pending <= 0)
         return 0;
 
-    auto busy = showBusy(kPendingEet + answer_);
+    const shell::BusyScope busy(s_.makeBusy, kPendingEet + answer_);
     runSender(s_.programDir, QStringLiteral("3|true"), kCountLimitMs + pending * kResendPerSaleMs);
-    if (busy)
-        busy->close();
-    busy.reset();
-    letPaint();
     return pending;
 }
 

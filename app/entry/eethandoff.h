@@ -4,7 +4,7 @@
 #pragma once
 
 #include "db/db.h"
-#include "dialogs.h"
+#include "shell/busy.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,13 +39,20 @@ SenderRun runSender(const QString &programDir, const QString &argument, qint64 l
 
 enum class HandoffResult { NothingToDo, Registered, NotRegistered, NoIdentification, SenderFailed };
 
+struct HandoffOutcome {
+    HandoffResult result = HandoffResult::NothingToDo;
+    // What the cashier is told: why there is no sale (NoIdentification, the
+    // voucher is stored all the same) or why it cannot go (SenderFailed, the
+    // voucher is not stored). Empty otherwise.
+    QString error;
+};
+
 struct HandoffSetup {
     db::Connection *connection = nullptr;
     QString workingTable;
     QString centre;      // aktstredisko: the pokl_eet row
     QString programDir;  // where regpost and its files live
-    Dialogs *dialogs = nullptr;
-    std::function<std::unique_ptr<Busy>()> makeBusy;  // may be empty
+    shell::BusyFactory makeBusy;  // may be empty
     // Limit of one registration: a fixed part plus this many time-outs of
     // pokl_eet, so a hung network cannot freeze the cash desk.
     qint64 baseLimitMs = 30000;
@@ -57,16 +64,18 @@ public:
     explicit EetHandoff(HandoffSetup setup) : s_(std::move(setup)) {}
 
     // Registers the voucher of W; does nothing when the caller's selection
-    // has no row. SenderFailed leaves the reason in lastError().
-    HandoffResult odesli_na_eet(bool selectionHasRows = true);
-    // Counts the pending sales and re-sends them. Returns the count.
+    // has no row. Nothing is shown but the busy window: the caller tells
+    // the cashier the outcome's error.
+    HandoffOutcome odesli_na_eet(bool selectionHasRows = true);
+    // Counts the pending sales and re-sends them. Returns the count; a
+    // sender that did not start leaves its reason in lastError().
     int odesli_neodeslane_na_eet();
 
     const QString &lastError() const { return error_; }
     const QString &lastAnswer() const { return answer_; }
 
 private:
-    std::unique_ptr<Busy> showBusy(const QString &text);
+    HandoffOutcome registerVoucher();
 
     HandoffSetup s_;
     QString error_;

@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QCalendarWidget>
@@ -38,27 +38,8 @@ double number(const QLineEdit *e)
 
 }  // namespace
 
-bool MessageBoxDialogs::show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text)
-{
-    QMessageBox box(parent_);
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (icon) {
-    case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case DialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case DialogIcon::Stop: box.setIcon(QMessageBox::Critical); break;
-    case DialogIcon::Question: box.setIcon(QMessageBox::Question); break;
-    }
-    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    if (buttons == DialogButtons::OkStorno)
-        box.addButton(QStringLiteral("storno"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok;
-}
-
 Tdetail::Tdetail(EntryContext &context, QWidget *parent)
-    : QDialog(parent), ctx(context), ownDialogs(std::make_unique<MessageBoxDialogs>(this)), oznam(ownDialogs.get())
+    : QDialog(parent), ctx(context), ownDialogs(std::make_unique<shell::WidgetDialogs>(this)), oznam(ownDialogs.get())
 {
     setWindowTitle(QStringLiteral("Detail dokladu"));
     buildControls();
@@ -824,11 +805,7 @@ void Tdetail::suiButton1Click()
 {
     if (working || !suiButton1->isEnabled())
         return;
-    working = true;
-    struct Done {
-        bool &w;
-        ~Done() { w = false; }
-    } guard{working};
+    const QScopedValueRollback<bool> guard(working, true);
 
     try {
         // What is typed must be read as typed: no field counts as 0 or as
@@ -866,7 +843,7 @@ void Tdetail::suiButton1Click()
                 suinumberedit1->setFocus();
             return;
         }
-        if (!oznam->ask(kCaption, kSaveLineQuestion))
+        if (!oznam->ask(kCaption, kSaveLineQuestion, shell::kOkStorno))
             return;
 
         const int typeIndex = suiDBComboBox1->currentIndex();
@@ -943,18 +920,16 @@ HandoffSetup Tdetail::handoffSetup()
     s.workingTable = ctx.pracovnitab;
     s.centre = ctx.aktstredisko;
     s.programDir = ctx.programDir;
-    s.dialogs = oznam;
     s.makeBusy = ctx.makeBusy;
     return s;
 }
 
 HandoffResult Tdetail::odesli_na_eet(bool selectionHasRows)
 {
-    EetHandoff handoff(handoffSetup());
-    const HandoffResult r = handoff.odesli_na_eet(selectionHasRows);
-    if (r == HandoffResult::SenderFailed)
-        oznam->error(kCaption, handoff.lastError());
-    return r;
+    const HandoffOutcome outcome = EetHandoff(handoffSetup()).odesli_na_eet(selectionHasRows);
+    if (!outcome.error.isEmpty())
+        oznam->error(kCaption, outcome.error);
+    return outcome.result;
 }
 
 void Tdetail::odesli_neodeslane_na_eet()
@@ -967,12 +942,8 @@ void Tdetail::suiButton4Click()
 {
     if (working)
         return;
-    working = true;
-    struct Done {
-        bool &w;
-        ~Done() { w = false; }
-    } guard{working};
-    if (!oznam->ask(kCaption, kCommitQuestion))
+    const QScopedValueRollback<bool> guard(working, true);
+    if (!oznam->ask(kCaption, kCommitQuestion, shell::kOkStorno))
         return;
     try {
         CommitSettings s;
@@ -980,12 +951,17 @@ void Tdetail::suiButton4Click()
         s.identifier = ctx.idnt;
         s.stavkasy = stavkasy;
         s.aktivniEet = ctx.aktivniEet;
+        // A sender that cannot take the sale stops the commit, which shows
+        // why; a centre without identification is told here and the voucher
+        // is stored all the same.
         s.handoff = [this](QString *message) {
-            EetHandoff handoff(handoffSetup());
-            if (handoff.odesli_na_eet(true) == HandoffResult::SenderFailed) {
-                *message = handoff.lastError();
+            const HandoffOutcome outcome = EetHandoff(handoffSetup()).odesli_na_eet(true);
+            if (outcome.result == HandoffResult::SenderFailed) {
+                *message = outcome.error;
                 return false;
             }
+            if (!outcome.error.isEmpty())
+                oznam->error(kCaption, outcome.error);
             return true;
         };
         const CommitResult result = commitVoucher(*ctx.connection, ctx.pracovnitab, s);
@@ -1013,6 +989,6 @@ void Tdetail::reject()
 void Tdetail::suiButton3Click()
 {
     if (!ctx.viewMode)
-        oznam->show(kCaption, DialogIcon::Warning, DialogButtons::Ok, kNoNewVoucher);
+        oznam->show(kCaption, shell::DialogIcon::Warning, kNoNewVoucher);
     done(7);
 }

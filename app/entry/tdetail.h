@@ -6,8 +6,8 @@
 #include "context.h"
 #include "dateentry.h"
 #include "eethandoff.h"
-#include "dialogs.h"
 #include "lineentry.h"
+#include "shell/dialogs.h"
 #include "voucher.h"
 
 #include <QDialog>
@@ -22,20 +22,6 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-namespace entry {
-
-// Message boxes of the window: caption, icon, "OK" or "OK" and "storno".
-class MessageBoxDialogs : public Dialogs {
-public:
-    explicit MessageBoxDialogs(QWidget *parent) : parent_(parent) {}
-    bool show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text) override;
-
-private:
-    QWidget *parent_;
-};
-
-}  // namespace entry
-
 class Tdetail : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +29,7 @@ public:
     ~Tdetail() override;
 
     // Tests put a scripted seam in; the window keeps its own otherwise.
-    void setDialogs(entry::Dialogs *dialogs) { oznam = dialogs; }
+    void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }
     // The "?" button's list (the tax-ID list window); returns DIČ and
     // identification of the chosen entry. Empty: a plain list is shown.
     std::function<std::optional<std::pair<QString, QString>>(const QString &file)> pickTaxId;
@@ -53,7 +39,8 @@ public:
 
     // Fills the type box with field 0 of the entries, item 0 selected.
     void fillTypes(const QStringList &entries);
-    // The EET hand-off of the working table and the re-send of pending sales.
+    // The EET hand-off of the working table, its error shown, and the re-send
+    // of pending sales.
     entry::HandoffResult odesli_na_eet(bool selectionHasRows = true);
     void odesli_neodeslane_na_eet();
 
@@ -128,8 +115,8 @@ private:
     entry::HandoffSetup handoffSetup();
 
     entry::EntryContext &ctx;
-    std::unique_ptr<entry::Dialogs> ownDialogs;
-    entry::Dialogs *oznam;
+    std::unique_ptr<shell::Dialogs> ownDialogs;
+    shell::Dialogs *oznam;
     entry::LineValues line;
     entry::RateLists rates;
     QString pamatujDic, pamatujVs;  // the tax ID and variable symbol of the line saved last

@@ -15,44 +15,9 @@ namespace entry {
 
 namespace {
 
-class PracujiBusy : public Busy {
-public:
-    explicit PracujiBusy(QWidget *parent) : window_(new Tpracuji(parent)) {}
-    ~PracujiBusy() override { delete window_; }
-    void setText(const QString &text) override { window_->Label1->setText(text); }
-    void show() override { window_->show(); }
-    void close() override { window_->close(); }
-
-private:
-    Tpracuji *window_;
-};
-
-// The main window's message box answers through its own seam.
-class ShellDialogs : public Dialogs {
-public:
-    explicit ShellDialogs(TForm1 &form) : form_(form) {}
-    bool show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text) override
-    {
-        shell::MessageRequest r;
-        r.caption = caption;
-        r.icon = icon == DialogIcon::Stop          ? shell::DialogIcon::Stop
-                 : icon == DialogIcon::Warning     ? shell::DialogIcon::Warning
-                 : icon == DialogIcon::Question    ? shell::DialogIcon::Question
-                                                   : shell::DialogIcon::Information;
-        if (buttons == DialogButtons::OkStorno)
-            r.buttons = {QStringLiteral("OK"), QStringLiteral("storno")};
-        r.text = text;
-        return form_.dialogs().message(r) == 1;
-    }
-
-private:
-    TForm1 &form_;
-};
-
 struct Attached {
     EntryContext context;
     Tdetail *window = nullptr;
-    std::unique_ptr<ShellDialogs> dialogs;
 };
 
 // What the entry window needs of the main window, read fresh each time.
@@ -73,7 +38,7 @@ void refreshContext(TForm1 &form, Attached &a)
     c.viewMode = form.Tag == 2;
     c.programDir = form.programDir();
     c.settingsFile = form.settingsFile();
-    c.makeBusy = [&form] { return std::make_unique<PracujiBusy>(&form); };
+    c.makeBusy = shell::busyWindow(&form);
 }
 
 }  // namespace
@@ -82,13 +47,11 @@ void attachEntryWindow(TForm1 &form)
 {
     auto a = std::make_shared<Attached>();
     a->window = new Tdetail(a->context, &form);
-    a->dialogs = std::make_unique<ShellDialogs>(form);
-    a->window->setDialogs(a->dialogs.get());
+    a->window->setDialogs(&form.dialogs());
 
     form.newVoucher = [a](TForm1 &f) {
         if (const auto refusal = newVoucherRefusal(f.aktstredisko, f.filtrtypu)) {
-            f.dialogs().message({QStringLiteral("Zápis dokladu"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
-                                 *refusal});
+            f.dialogs().error(kCaption, *refusal);
             return;
         }
         refreshContext(f, *a);
@@ -100,8 +63,7 @@ void attachEntryWindow(TForm1 &form)
             a->window->Tag = 1;
             // The new line has no movement yet, so the expenditure types are offered.
             if (a->context.typyV.isEmpty()) {
-                f.dialogs().message({QStringLiteral("Zápis dokladu"), shell::DialogIcon::Stop,
-                                     {QStringLiteral("OK")}, QStringLiteral("Nejsou definovány typy dokladů!")});
+                f.dialogs().error(kCaption, QStringLiteral("Nejsou definovány typy dokladů!"));
                 return;
             }
             a->window->fillTypes(a->context.typyV);
@@ -111,8 +73,7 @@ void attachEntryWindow(TForm1 &form)
             f.aktradek = a->context.aktradek;
         } catch (const std::exception &e) {
             a->window->Tag = 0;
-            f.dialogs().message({QStringLiteral("Chyba"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
-                                 QString::fromStdString(e.what())});
+            f.dialogs().error(QStringLiteral("Chyba"), QString::fromStdString(e.what()));
         }
         // Whatever the window did, the lists and balances follow; each list
         // keeps the selection it showed.

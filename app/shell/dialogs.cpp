@@ -16,7 +16,6 @@ int WidgetDialogs::message(const MessageRequest &request)
     box.setWindowTitle(request.caption);
     box.setText(request.text);
     switch (request.icon) {
-    case DialogIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
     case DialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case DialogIcon::Stop: box.setIcon(QMessageBox::Critical); break;

@@ -11,11 +11,15 @@ class QWidget;
 
 namespace shell {
 
-enum class DialogIcon { None, Information, Warning, Stop, Question };
+enum class DialogIcon { Information, Warning, Stop, Question };
+
+// The buttons of a question: the main window offers "Zpět", the entry window "storno".
+inline const QStringList kOkZpet{QStringLiteral("OK"), QStringLiteral("Zpět")};
+inline const QStringList kOkStorno{QStringLiteral("OK"), QStringLiteral("storno")};
 
 struct MessageRequest {
     QString caption;
-    DialogIcon icon = DialogIcon::None;
+    DialogIcon icon = DialogIcon::Information;
     QStringList buttons{QStringLiteral("OK")};  // result 1, 2, … in this order
     QString text;
 };
@@ -34,6 +38,19 @@ public:
     virtual int message(const MessageRequest &request) = 0;
     // The text entered, or nothing when cancelled.
     virtual std::optional<QString> input(const InputRequest &request) = 0;
+
+    // A message with "OK" alone.
+    void show(const QString &caption, DialogIcon icon, const QString &text)
+    {
+        message({caption, icon, {QStringLiteral("OK")}, text});
+    }
+    void error(const QString &caption, const QString &text) { show(caption, DialogIcon::Stop, text); }
+    // True for the first button ("OK"); another button or a box closed otherwise is false.
+    bool ask(const QString &caption, const QString &text, const QStringList &buttons,
+             DialogIcon icon = DialogIcon::Question)
+    {
+        return message({caption, icon, buttons, text}) == 1;
+    }
 };
 
 // Real modal boxes over a parent window.

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,3 +63,43 @@ void Tpracuji::hideEvent(QHideEvent *e)
     Timer1->stop();
     QDialog::hideEvent(e);
 }
+
+namespace shell {
+
+namespace {
+
+class PracujiBusy : public Busy {
+public:
+    explicit PracujiBusy(QWidget *parent) : window_(new Tpracuji(parent)) {}
+    ~PracujiBusy() override { delete window_; }
+    PracujiBusy(const PracujiBusy &) = delete;
+    PracujiBusy &operator=(const PracujiBusy &) = delete;
+    void setText(const QString &text) override
+    {
+        if (window_)
+            window_->Label1->setText(text);
+    }
+    void show() override
+    {
+        if (window_)
+            window_->show();
+    }
+    void close() override
+    {
+        if (window_)
+            window_->close();
+    }
+
+private:
+    // Gone already when its parent went first.
+    QPointer<Tpracuji> window_;
+};
+
+}  // namespace
+
+BusyFactory busyWindow(QWidget *parent)
+{
+    return [parent]() -> std::unique_ptr<Busy> { return std::make_unique<PracujiBusy>(parent); };
+}
+
+}  // namespace shell

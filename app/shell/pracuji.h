@@ -1,6 +1,8 @@
 // The busy window "Strpení - pracuji" with its back-and-forth progress bar.
 #pragma once
 
+#include "busy.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -24,3 +26,10 @@ protected:
     void showEvent(QShowEvent *) override;  // FormShow
     void hideEvent(QHideEvent *) override;  // FormHide
 };
+
+namespace shell {
+
+// The factory of busy windows over `parent` for a BusyScope.
+BusyFactory busyWindow(QWidget *parent);
+
+}  // namespace shell

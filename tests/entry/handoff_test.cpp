@@ -5,6 +5,7 @@
 #include "entry/eethandoff.h"
 #include "regpost/harness.h"
 #include "support/eetsim.h"
+#include "support/scripteddialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,17 +17,16 @@ using namespace entry_test;
 
 namespace {
 
-class ScriptedDialogs : public Dialogs {
-public:
-    bool show(const QString &caption, DialogIcon icon, DialogButtons, const QString &text) override
-    {
-        shown << caption + "|" + QString::number(static_cast<int>(icon)) + "|" + text;
-        return true;
-    }
-    QStringList shown;
-};
+// Each box as caption|icon|text.
+QStringList shown(const testsupport::ScriptedDialogs &dialogs)
+{
+    QStringList boxes;
+    for (const auto &m : dialogs.messages)
+        boxes << m.caption + "|" + QString::number(static_cast<int>(m.icon)) + "|" + m.text;
+    return boxes;
+}
 
-class CountingBusy : public Busy {
+class CountingBusy : public shell::Busy {
 public:
     explicit CountingBusy(QStringList &log) : log_(log) {}
     void setText(const QString &text) override { log_ << "text " + text; }
@@ -65,7 +65,6 @@ protected:
         s.workingTable = kW;
         s.centre = kCentre;
         s.programDir = programDir;
-        s.dialogs = &dialogs;
         s.makeBusy = [this] { return std::make_unique<CountingBusy>(busyLog); };
         return s;
     }
@@ -79,12 +78,15 @@ protected:
         CommitSettings s = settings();
         s.now = now;
         s.aktivniEet = true;
+        // As the entry window hands off: it shows what the hand-off returns.
         s.handoff = [this](QString *message) {
-            EetHandoff h(setup());
-            if (h.odesli_na_eet() == HandoffResult::SenderFailed) {
-                *message = h.lastError();
+            const HandoffOutcome outcome = EetHandoff(setup()).odesli_na_eet();
+            if (outcome.result == HandoffResult::SenderFailed) {
+                *message = outcome.error;
                 return false;
             }
+            if (!outcome.error.isEmpty())
+                dialogs.error(kCaption, outcome.error);
             return true;
         };
         return commitVoucher(c(), kW, s);
@@ -93,7 +95,7 @@ protected:
     regpost_test::RegpostFolder folder;
     std::unique_ptr<eetsim_test::EetSim> sim;
     QString programDir;
-    ScriptedDialogs dialogs;
+    testsupport::ScriptedDialogs dialogs;
     QStringList busyLog;
 };
 
@@ -129,7 +131,7 @@ TEST_F(EntryHandoff, ReceiptIsRegisteredAndStoredWithItsCodes)
     EXPECT_EQ(p.text("provoz"), "11");
     EXPECT_EQ(p.text("kasa"), "K1");
     EXPECT_EQ(busyLog, QStringList({"show", "close"}));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(shown(dialogs).isEmpty());
 
     // The EET section came from pokl_eet; the rest of the file stayed.
     const auto ini = regpost_test::readAll(folder.ini());
@@ -205,7 +207,7 @@ TEST_F(EntryHandoff, CentreWithoutIdentificationStoresTheVoucher)
     install(sim->url());
     c().execute("delete from pokl_eet");
     ASSERT_EQ(commitEetReceipt().status, CommitStatus::Stored);
-    EXPECT_EQ(dialogs.shown, QStringList({"Zápis dokladu|2|Chyba - nejsou identifikační údaje v pokl_eet!"}));
+    EXPECT_EQ(shown(dialogs), QStringList({"Zápis dokladu|2|Chyba - nejsou identifikační údaje v pokl_eet!"}));
     EXPECT_EQ(count("select count(*) from eet"), 0);
     EXPECT_EQ(count("select count(*) from pokladna where fik is null"), 1);
 }

@@ -4,6 +4,7 @@
 #include "entry/tdetail.h"
 #include "entrydb.h"
 #include "entrywindow.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,26 +21,13 @@ using namespace entry_test;
 
 namespace {
 
-class ScriptedDialogs : public Dialogs {
-public:
-    bool show(const QString &caption, DialogIcon icon, DialogButtons buttons, const QString &text) override
-    {
-        EXPECT_EQ(caption, "Zápis dokladu");
-        shown << text;
-        icons << icon;
-        Q_UNUSED(buttons);
-        return answers.isEmpty() ? true : answers.takeFirst();
-    }
-    QStringList shown;
-    QList<DialogIcon> icons;
-    QList<bool> answers;
-};
-
 class EntryWindow : public EntryDb {
 protected:
     void SetUp() override
     {
         EntryDb::SetUp();
+        // Every box of the window carries its caption.
+        dialogs.onMessage = [](const shell::MessageRequest &m) { EXPECT_EQ(m.caption, "Zápis dokladu"); };
         ctx.connection = &c();
         ctx.pracovnitab = kW;
         ctx.typyP = {"P1 Tržba;211;601;343;548;V;;N", "E1 Tržba EET;211;602;343;548;V;;A",
@@ -97,7 +85,7 @@ protected:
 
     QTemporaryDir dir;
     EntryContext ctx;
-    ScriptedDialogs dialogs;
+    testsupport::ScriptedDialogs dialogs;
     std::unique_ptr<regpost_test::RegpostFolder> sender;
 };
 
@@ -128,7 +116,7 @@ TEST_F(EntryWindow, ThirdLineCommitsWithoutPrenest)
     }
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), 1);
-    EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion, kSaveLineQuestion, kSaveLineQuestion, kCommitQuestion}));
+    EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kSaveLineQuestion, kSaveLineQuestion, kCommitQuestion}));
     auto r = c().query("select cislo, pohyb, typ, kc, dph, cidok, vystavil, ucet2 from pokladna order by cislo");
     ASSERT_EQ(r.rowCount(), 3u);
     while (r.next()) {
@@ -150,20 +138,20 @@ TEST_F(EntryWindow, RefusalsShowTheirTextAndKeepTheLine)
     w->suiDBEdit4Exit();  // the amount is typed over the computed one
     w->suiDBEdit15->setText("121.50");
     w->suiButton1->click();
-    EXPECT_EQ(dialogs.shown, QStringList({"Doklad jen na celé Kč!"}));
-    EXPECT_EQ(dialogs.icons.value(0), DialogIcon::Stop);
+    EXPECT_EQ(dialogs.texts(), QStringList({"Doklad jen na celé Kč!"}));
+    EXPECT_EQ(dialogs.icons().value(0), shell::DialogIcon::Stop);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0) << "nothing saved";
 
     // "storno" to the question saves nothing either.
-    dialogs.shown.clear();
+    dialogs.messages.clear();
     w->suiDBEdit3->setText("100");
     w->suiDBEdit4->setText("0");
     w->suiDBEdit15->setText("0");
     w->suiDBEdit3Exit();
-    dialogs.answers = {false};
+    dialogs.buttons = {2};
     w->suiButton1->click();
-    EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion}));
+    EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion}));
     EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
 }
 
@@ -172,11 +160,10 @@ TEST_F(EntryWindow, StornoStoresNothing)
     auto w = newVoucher();
     typeReceipt(*w, 0, "100");
     w->suiButton1->click();
-    dialogs.shown.clear();
-    dialogs.icons.clear();
+    dialogs.messages.clear();
     w->suiButton3->click();
-    EXPECT_EQ(dialogs.shown, QStringList({"Žádný nový doklad v pokladně!"}));
-    EXPECT_EQ(dialogs.icons.value(0), DialogIcon::Warning);
+    EXPECT_EQ(dialogs.texts(), QStringList({"Žádný nový doklad v pokladně!"}));
+    EXPECT_EQ(dialogs.icons().value(0), shell::DialogIcon::Warning);
     EXPECT_EQ(w->result(), 7);
     EXPECT_EQ(count("select count(*) from pokladna"), 0);
     EXPECT_EQ(count("select count(*) from _pokl03"), 2) << "the saved line stays in the working table";
@@ -195,7 +182,7 @@ TEST_F(EntryWindow, ExpenditureBeyondTheBalanceIsRefused)
     EXPECT_EQ(w->suiDBEdit4->text(), "0.00");
     w->suiButton1->click();
     w->suiButton4->click();
-    EXPECT_EQ(dialogs.shown.last(), "Doklad nelze uložit, minusový stav!");
+    EXPECT_EQ(dialogs.texts().last(), "Doklad nelze uložit, minusový stav!");
     EXPECT_TRUE(w->isVisible());
     w->stavkasy = 500;
     w->suiButton4->click();
@@ -223,7 +210,7 @@ TEST_F(EntryWindow, KeysAndViewMode)
     ctx.viewMode = true;
     Tdetail view(ctx);
     view.setDialogs(&dialogs);
-    dialogs.shown.clear();
+    dialogs.messages.clear();
     view.show();
     EXPECT_FALSE(view.suiButton1->isEnabled());
     EXPECT_FALSE(view.suiDBComboBox1->isEnabled());
@@ -235,7 +222,7 @@ TEST_F(EntryWindow, KeysAndViewMode)
     view.panelToggle->toggle();
     EXPECT_FALSE(view.suiButton1->isEnabled()) << "expanding does not enable Zapsat in view mode";
     view.suiButton3->click();
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.texts().isEmpty());
     EXPECT_EQ(view.result(), 7);
 }
 
@@ -311,7 +298,7 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        dialogs.shown.clear();
+        dialogs.messages.clear();
         auto w = activeVoucher();
         w->suiDBComboBox2->setCurrentIndex(0);  // a receipt: no DIČ between the type and the number
         QWidget *start = k.key == Qt::Key_Return ? static_cast<QWidget *>(w->suiDBComboBox1)
@@ -325,19 +312,19 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
         QTest::keyClicks(w->DateEdit1, k.typed);
         enter();
         if (k.date.isValid()) {
-            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_TRUE(dialogs.texts().isEmpty());
             EXPECT_EQ(w->DateEdit1->date(), k.date);
             EXPECT_EQ(w->DateEdit1->text(), k.date.toString("dd.MM.yyyy"));
             EXPECT_EQ(QApplication::focusWidget(), w->suiDBEdit10);
         } else {
-            EXPECT_EQ(dialogs.shown, QStringList({kBadDate.arg(k.typed)}));
+            EXPECT_EQ(dialogs.texts(), QStringList({kBadDate.arg(k.typed)}));
             EXPECT_EQ(QApplication::focusWidget(), w->DateEdit1) << "the date is mended where it is";
             w->suiDBEdit9->setText("Tržba");
             w->suiDBEdit3->setText("100");
             w->suiDBEdit3Exit();
-            dialogs.shown.clear();
+            dialogs.messages.clear();
             w->suiButton1->click();
-            EXPECT_EQ(dialogs.shown, QStringList({kBadDate.arg(k.typed)}));
+            EXPECT_EQ(dialogs.texts(), QStringList({kBadDate.arg(k.typed)}));
             EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
         }
         w->done(7);
@@ -363,7 +350,7 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        dialogs.shown.clear();
+        dialogs.messages.clear();
         auto w = activeVoucher();
         typeReceipt(*w, 0, "0");
         auto *field = w->findChild<QLineEdit *>(k.field);
@@ -373,16 +360,16 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
         QTest::keyClicks(field, k.typed);
         enter();
         if (k.base) {
-            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_TRUE(dialogs.texts().isEmpty());
             EXPECT_EQ(w->suiDBEdit3->text(), k.base);
             EXPECT_EQ(w->suiDBEdit4->text(), k.vat);
             EXPECT_EQ(w->suiDBEdit15->text(), k.amount);
         } else {
-            EXPECT_EQ(dialogs.shown, QStringList({kNotAnAmount.arg(k.typed)}));
+            EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)}));
             EXPECT_EQ(QApplication::focusWidget(), field);
-            dialogs.shown.clear();
+            dialogs.messages.clear();
             w->suiButton1->click();
-            EXPECT_EQ(dialogs.shown, QStringList({kNotAnAmount.arg(k.typed)})) << "not written as 0";
+            EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)})) << "not written as 0";
             EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
         }
         w->done(7);
@@ -414,7 +401,7 @@ TEST_F(EntryWindow, EnterMovesToTheNextInputField)
     seznam.close();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        dialogs.shown.clear();
+        dialogs.messages.clear();
         auto w = activeVoucher();
         w->suiDBComboBox2->setCurrentIndex(k.movement);
         w->suiDBComboBox1->setCurrentIndex(0);
@@ -425,7 +412,7 @@ TEST_F(EntryWindow, EnterMovesToTheNextInputField)
         ASSERT_EQ(QApplication::focusWidget(), from);
         QWidget *reached = enter();
         EXPECT_EQ(reached, to) << (reached ? reached->objectName().toStdString() : "nothing");
-        EXPECT_TRUE(dialogs.shown.isEmpty()) << "no button was pressed";
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << "no button was pressed";
         EXPECT_TRUE(w->isVisible());
         w->done(7);
     }
@@ -436,14 +423,14 @@ TEST_F(EntryWindow, EnterOnAButtonPressesThatButton)
     auto w = activeVoucher();
     typeReceipt(*w, 0, "100");
     w->suiButton1->setFocus();
-    dialogs.answers = {false};  // "storno" to the question
+    dialogs.buttons = {2};  // "storno" to the question
     enter();
-    EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion})) << "Enter on Zapsat writes the line";
+    EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion})) << "Enter on Zapsat writes the line";
 
-    dialogs.shown.clear();
+    dialogs.messages.clear();
     w->suiButton3->setFocus();
     enter();
-    EXPECT_EQ(dialogs.shown, QStringList({kNoNewVoucher})) << "Enter on Storno is Storno";
+    EXPECT_EQ(dialogs.texts(), QStringList({kNoNewVoucher})) << "Enter on Storno is Storno";
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), 7);
     EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
@@ -483,10 +470,10 @@ TEST_F(EntryWindow, EscAndCloseAreStorno)
         auto w = activeVoucher();
         typeReceipt(*w, 0, "100");
         w->suiButton1->click();
-        dialogs.shown.clear();
+        dialogs.messages.clear();
         w->suiDBEdit9->setFocus();
         k.leave(*w);
-        EXPECT_EQ(dialogs.shown, QStringList({kNoNewVoucher}));
+        EXPECT_EQ(dialogs.texts(), QStringList({kNoNewVoucher}));
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->result(), 7);
         EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 1) << "the line stays in the working table";
@@ -557,14 +544,14 @@ TEST_F(EntryWindow, UnregisteredEetReceiptIsStoredWithoutFik)
         installSender(deadServiceUrl());
         if (!k.identification)
             c().execute("delete from pokl_eet");
-        dialogs.shown.clear();
+        dialogs.messages.clear();
 
         auto w = newVoucher();
         typeEetReceipt(*w);
         w->suiButton1->click();
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->result(), 1);
-        EXPECT_EQ(dialogs.shown, QStringList({kSaveLineQuestion, kCommitQuestion}) + k.messages);
+        EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}) + k.messages);
         EXPECT_EQ(count("select count(*) from pokladna where eet = 'A' and kc = 121 and (fik is null or fik = '')"), 1);
         EXPECT_EQ(count("select count(*) from eet where fik is null"), k.pending);
     }

@@ -2,52 +2,16 @@
 // cash book filled line by line, and dialogs answered from a script.
 #pragma once
 
-#include "shell/dialogs.h"
 #include "shell/tform1.h"
+#include "support/scripteddialogs.h"
 #include "support/testdb.h"
 
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <deque>
 #include <memory>
 
-class ScriptedDialogs : public shell::Dialogs {
-public:
-    std::vector<shell::MessageRequest> messages;
-    std::vector<shell::InputRequest> inputs;
-    std::deque<std::optional<QString>> answers;  // for input(); empty = cancel
-    std::deque<int> buttons;                     // for message(); "OK" (1) when empty
-
-    int message(const shell::MessageRequest &request) override
-    {
-        messages.push_back(request);
-        if (buttons.empty())
-            return 1;
-        const int b = buttons.front();
-        buttons.pop_front();
-        return b;
-    }
-    std::optional<QString> input(const shell::InputRequest &request) override
-    {
-        inputs.push_back(request);
-        if (answers.empty())
-            return std::nullopt;
-        const bool given = answers.front().has_value();
-        const QString text = given ? *answers.front() : QString();
-        answers.pop_front();
-        if (!given)
-            return std::nullopt;
-        return text;
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : messages)
-            t << m.text;
-        return t;
-    }
-};
+using testsupport::ScriptedDialogs;
 
 struct Line {
     QString pokdoklad;
