@@ -1,8 +1,8 @@
 #include "tdetail.h"
 
-#include "calculator.h"
 #include "common/inifile.h"
 #include "eethandoff.h"
+#include "shell/widgets.h"
 #include "taxidfile.h"
 
 #include <QComboBox>
@@ -772,7 +772,7 @@ void Tdetail::suiButton7Click()
 
 void Tdetail::suiButton2Click()
 {
-    Calculator calculator(this);
+    shell::CalculatorDialog calculator(this);
     calculator.exec();
 }
 

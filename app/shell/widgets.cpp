@@ -1,7 +1,9 @@
 #include "widgets.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +104,8 @@ void SidePanel::paintEvent(QPaintEvent *)
 
 Calculator::Calculator(QWidget *parent) : QWidget(parent)
 {
+    // Typed keys come to the calculator, not to a button that has the focus.
+    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -123,6 +127,8 @@ Calculator::Calculator(QWidget *parent) : QWidget(parent)
         auto *b = new QPushButton(QString::fromLatin1(k), this);
         b->setFixedHeight(24);
         b->setMinimumWidth(10);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, k] { key(QString::fromLatin1(k)); });
         if (i == 20)
             grid->addWidget(b, 5, 0, 1, 4);
@@ -181,6 +187,45 @@ void Calculator::key(const QString &k)
         fresh_ = true;
         tape_->scrollToBottom();
     }
+}
+
+void Calculator::keyPressEvent(QKeyEvent *event)
+{
+    const QString t = event->text();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || t == QLatin1String("=")) {
+        key(QStringLiteral("="));
+    } else if (event->key() == Qt::Key_Delete) {
+        key(QStringLiteral("C"));
+    } else if (event->key() == Qt::Key_Backspace) {
+        if (!fresh_) {
+            QString typed = display_->text();
+            typed.chop(1);
+            display_->setText(typed.isEmpty() ? QStringLiteral("0.00") : typed);
+            fresh_ = typed.isEmpty();
+        }
+    } else if (t.size() == 1 && (t.at(0).isDigit() || QStringLiteral("+-*/").contains(t))) {
+        key(t);
+    } else if (t == QLatin1String(".") || t == QLatin1String(",")) {
+        key(QStringLiteral("."));
+    } else {
+        // Esc and the rest belong to the window around.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Kalkulačka"));
+    auto *layout = new QVBoxLayout(this);
+    calculator_ = new Calculator(this);
+    calculator_->setMinimumWidth(220);
+    layout->addWidget(calculator_);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    calculator_->setFocus();
 }
 
 QValidator::State SingleLineValidator::validate(QString &input, int &pos) const

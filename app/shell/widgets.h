@@ -1,7 +1,9 @@
-// Small controls of the main window: the folding side panel, the
-// calculator page and the rule of the one-line settings fields.
+// Small controls of the windows: the folding side panel, the calculator (a
+// page of the main window, a dialog of the entry window) and the rule of the
+// one-line settings fields.
 #pragma once
 
+#include <QDialog>
 #include <QValidator>
 #include <QWidget>
 
@@ -48,21 +50,40 @@ private:
     QColor barColor_{232, 232, 232};
 };
 
-// A desktop calculator with two decimals, a paper tape and memory keys.
+// A desktop calculator with two decimals, a paper tape and memory keys. Its
+// keys can be clicked or typed (Enter is "=", Delete "C").
 class Calculator : public QWidget {
     Q_OBJECT
 public:
     explicit Calculator(QWidget *parent = nullptr);
     QLineEdit *display() const { return display_; }
+    QListWidget *tape() const { return tape_; }
+    // One key by its caption: "0"-"9", ".", "+", "-", "*", "/", "=", "C",
+    // "MC", "MR", "M+", "M-".
+    void key(const QString &k);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void key(const QString &k);
     void apply();
     QLineEdit *display_;
     QListWidget *tape_;
     double accumulator_ = 0, memory_ = 0;
     QString pending_;
     bool fresh_ = true;
+};
+
+// "Kalkulačka": the calculator in a dialog of its own; nothing is taken
+// over from it.
+class CalculatorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CalculatorDialog(QWidget *parent = nullptr);
+    Calculator *calculator() const { return calculator_; }
+
+private:
+    Calculator *calculator_;
 };
 
 // One-line text fields: a line break typed or pasted becomes a blank, so the
