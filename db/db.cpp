@@ -13,8 +13,7 @@
 
 namespace db {
 
-Error::Error(std::string message, unsigned code, std::string sqlState)
-    : std::runtime_error(std::move(message)), code_(code), sqlState_(std::move(sqlState))
+Error::Error(std::string message, unsigned code) : std::runtime_error(std::move(message)), code_(code)
 {
 }
 
@@ -25,12 +24,12 @@ Error clientError(MYSQL *m, std::string_view context = {})
     std::string message = mysql_error(m);
     if (message.empty())
         message = std::string(context.empty() ? "database error" : context);
-    return Error(std::move(message), mysql_errno(m), mysql_sqlstate(m));
+    return Error(std::move(message), mysql_errno(m));
 }
 
 Error statementError(MYSQL_STMT *s)
 {
-    return Error(mysql_stmt_error(s), mysql_stmt_errno(s), mysql_stmt_sqlstate(s));
+    return Error(mysql_stmt_error(s), mysql_stmt_errno(s));
 }
 
 using Clock = std::chrono::steady_clock;
@@ -47,8 +46,7 @@ Error explainTimeout(const Error &e, Clock::time_point started, unsigned readLim
     const unsigned limit = waited >= readLimit ? readLimit : writeLimit;
     if (waited < limit)
         return e;
-    return Error("Databázový server neodpověděl do " + std::to_string(limit) + " s (" + e.what() + ")", e.code(),
-                 e.sqlState());
+    return Error("Databázový server neodpověděl do " + std::to_string(limit) + " s (" + e.what() + ")", e.code());
 }
 
 ColumnKind kindOf(const MYSQL_FIELD &f)
@@ -396,13 +394,13 @@ MYSQL *Connection::requireOpen() const
 
 ResultSet Connection::query(std::string_view sql, std::span<const Param> params)
 {
-    return run(sql, params, true, nullptr);
+    return run(sql, params, nullptr);
 }
 
 std::uint64_t Connection::execute(std::string_view sql, std::span<const Param> params)
 {
     std::uint64_t affected = 0;
-    run(sql, params, false, &affected);
+    run(sql, params, &affected);
     return affected;
 }
 
@@ -422,6 +420,38 @@ std::uint64_t Connection::lastInsertId() const
     if (row && row[0])
         std::from_chars(row[0], row[0] + std::strlen(row[0]), id);
     return id;
+}
+
+void Connection::beginTransaction()
+{
+    // A second begin would commit the first transaction silently.
+    if (inTransaction())
+        throw Error("A transaction is already open on this connection");
+    execute("start transaction");
+}
+
+void Connection::commit()
+{
+    MYSQL *m = requireOpen();
+    const Clock::time_point started = Clock::now();
+    if (mysql_commit(m))
+        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+}
+
+void Connection::rollback()
+{
+    MYSQL *m = requireOpen();
+    const Clock::time_point started = Clock::now();
+    if (mysql_rollback(m))
+        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+}
+
+bool Connection::inTransaction() const
+{
+    unsigned status = 0;
+    if (mariadb_get_infov(requireOpen(), MARIADB_CONNECTION_SERVER_STATUS, &status))
+        throw Error("Cannot read the state of the database connection");
+    return (status & SERVER_STATUS_IN_TRANS) != 0;
 }
 
 namespace {
@@ -607,18 +637,17 @@ ResultSet readStatementResult(MYSQL_STMT *s)
 
 }  // namespace
 
-ResultSet Connection::run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected)
+ResultSet Connection::run(std::string_view sql, std::span<const Param> params, std::uint64_t *affected)
 {
     const Clock::time_point started = Clock::now();
     try {
-        return runStatement(sql, params, wantRows, affected);
+        return runStatement(sql, params, affected);
     } catch (const Error &e) {
         throw explainTimeout(e, started, readTimeoutSeconds_, writeTimeoutSeconds_);
     }
 }
 
-ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> params, bool wantRows,
-                                   std::uint64_t *affected)
+ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> params, std::uint64_t *affected)
 {
     MYSQL *m = requireOpen();
     if (params.empty()) {
@@ -629,9 +658,7 @@ ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> 
                 *affected = mysql_affected_rows(m);
             return {};
         }
-        ResultSet rs = readTextResult(m);
-        (void)wantRows;
-        return rs;
+        return readTextResult(m);
     }
 
     StatementGuard guard{mysql_stmt_init(m)};

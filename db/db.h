@@ -22,13 +22,11 @@ namespace db {
 // server's message; code() its error number (0 for errors of this layer).
 class Error : public std::runtime_error {
 public:
-    Error(std::string message, unsigned code = 0, std::string sqlState = {});
+    explicit Error(std::string message, unsigned code = 0);
     unsigned code() const noexcept { return code_; }
-    const std::string &sqlState() const noexcept { return sqlState_; }
 
 private:
     unsigned code_;
-    std::string sqlState_;
 };
 
 struct DateTime {
@@ -76,7 +74,6 @@ public:
     // Cursor over the rows: next() moves to the first row on its first call.
     bool next();
     void seek(std::size_t row) { cursor_ = row; }
-    std::size_t position() const { return cursor_; }
 
     bool isNull(std::size_t row, std::size_t column) const;
     std::string_view view(std::size_t row, std::size_t column) const;  // empty for NULL
@@ -175,16 +172,21 @@ public:
     }
 
     std::uint64_t lastInsertId() const;
-    MYSQL *handle() const { return handle_; }
+
+    // A transaction as the server sees it: begun here, or still open after
+    // the last statement. Statements that change the structure of a table
+    // end it by themselves. The program goes through db::Transaction.
+    void beginTransaction();  // throws db::Error when one is open already
+    void commit();
+    void rollback();
+    bool inTransaction() const;
 
 private:
     MYSQL *requireOpen() const;
-    ResultSet run(std::string_view sql, std::span<const Param> params, bool wantRows, std::uint64_t *affected);
-    ResultSet runStatement(std::string_view sql, std::span<const Param> params, bool wantRows,
-                           std::uint64_t *affected);
+    ResultSet run(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
+    ResultSet runStatement(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
 
     MYSQL *handle_ = nullptr;
-    std::uint64_t lastInsertId_ = 0;
     unsigned readTimeoutSeconds_ = 0;
     unsigned writeTimeoutSeconds_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "voucher.h"
 
 #include "sqlparams.h"
+#include "db/transaction.h"
 
 #include <cmath>
 
@@ -143,10 +144,13 @@ void completeLine(db::Connection &connection, const QString &workingTable, int l
     script += "update " + w + " set zaok = round(kc - (zakl + dan), 2)" + where;
     for (const char *column : {"vystavil", "stredisko", "ucet1", "ucet2", "ucet3", "ucet4", "koddp"})
         script += "update " + w + " set " + column + " = ?" + where;
+    // A line completed halfway would enter the book without its accounts.
+    db::Transaction transaction(connection);
     connection.executeScript(script, {db::integer(c.rate), db::integer(c.number.cidok),
                                       db::integer(c.number.cidokrok), txt(c.number.pokdoklad), timestamp(c.now),
                                       date(c.voucherDate), txt(c.vystavil), txt(c.centre), txt(c.type.ucet1),
                                       txt(c.type.ucet2), txt(c.type.ucet3), txt(c.type.ucet4), txt(c.type.koddp)});
+    transaction.commit();
 }
 
 void prepareNextLine(db::Connection &connection, const QString &workingTable, const NextLine &n)
@@ -159,9 +163,11 @@ void prepareNextLine(db::Connection &connection, const QString &workingTable, co
                          std::to_string(n.line) + ", ?, ?, ?, ?, 0, 0, '', ?, '', 0, ?);\n";
     for (const char *column : {"cidok", "cidokrok", "pokdoklad"})
         script += "update " + w + " set " + column + " = ?" + where;
+    db::Transaction transaction(connection);
     connection.executeScript(script, {txt(n.pohyb), timestamp(QDateTime(n.today, QTime(0, 0))), date(n.voucherDate),
                                       txt(kCash), txt(n.identifik), txt(n.centre), db::integer(n.number.cidok),
                                       db::integer(n.number.cidokrok), txt(n.number.pokdoklad)});
+    transaction.commit();
 }
 
 CommitResult commitVoucher(db::Connection &connection, const QString &workingTable, const CommitSettings &s)

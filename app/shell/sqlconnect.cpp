@@ -1,6 +1,7 @@
 #include "sqlconnect.h"
 
 #include "buildconfig.h"
+#include "db/transaction.h"
 #include "sqlparams.h"
 
 #include <QFileInfo>
@@ -168,29 +169,20 @@ bool Doplnstruk(db::Connection &connection, const QString &table, const QString 
 void Uprav(db::Connection &connection)
 {
     // One transaction: a renumbering cut short would never be done again.
-    connection.execute("start transaction");
-    try {
-        connection.execute("update pokladna set cidokrok = cidok");
-        db::ResultSet centres =
-            connection.query("select stredisko from pokladna where year(datum) = 2009 group by stredisko order by stredisko");
-        while (centres.next()) {
-            const std::string centre = centres.text("stredisko");
-            db::ResultSet first = connection.query(
-                "select min(cidok) as mini from pokladna where year(datum) = 2009 and stredisko = ?",
-                {db::text(centre)});
-            first.next();
-            const std::int64_t shift = first.toInt("mini") - 1;
-            connection.execute("update pokladna set cidokrok = cidokrok - ? where year(datum) = 2009 and stredisko = ?",
-                               {db::integer(shift), db::text(centre)});
-        }
-        connection.execute("commit");
-    } catch (...) {
-        try {
-            connection.execute("rollback");
-        } catch (const db::Error &) {
-        }
-        throw;
+    db::Transaction transaction(connection);
+    connection.execute("update pokladna set cidokrok = cidok");
+    db::ResultSet centres =
+        connection.query("select stredisko from pokladna where year(datum) = 2009 group by stredisko order by stredisko");
+    while (centres.next()) {
+        const std::string centre = centres.text("stredisko");
+        db::ResultSet first = connection.query(
+            "select min(cidok) as mini from pokladna where year(datum) = 2009 and stredisko = ?", {db::text(centre)});
+        first.next();
+        const std::int64_t shift = first.toInt("mini") - 1;
+        connection.execute("update pokladna set cidokrok = cidokrok - ? where year(datum) = 2009 and stredisko = ?",
+                           {db::integer(shift), db::text(centre)});
     }
+    transaction.commit();
 }
 
 int upkeepSchema(db::Connection &connection)

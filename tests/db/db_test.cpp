@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/transaction.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,113 @@ TEST(DbConnection, SpeaksUtf8mb4WithoutCompressionOnThisMachine)
     auto status = t.connection().query("show session status like 'Compression'");
     ASSERT_TRUE(status.next());
     EXPECT_EQ(status.text("Value"), "OFF");
+}
+
+void addLine(db::Connection &c, const char *text)
+{
+    c.execute("insert into pokladna (text, zedne) values (?, ?)",
+              {db::text(text), db::DateTime{2017, 1, 10, 0, 0, 0, true}});
+}
+
+// What another workstation sees of pokladna: only what was committed.
+std::int64_t committedLines(const TestDatabase &t)
+{
+    db::Connection other;
+    other.connect(t.options());
+    return other.query("select count(*) as n from pokladna").toInt(0, 0);
+}
+
+TEST(DbTransaction, CommittedWholeOrNotAtAll)
+{
+    struct Case {
+        const char *way;
+        std::function<void(db::Connection &)> body;  // two inserts, then leaves its scope this way
+        std::int64_t kept;
+    };
+    const auto twoLines = [](db::Connection &c) {
+        addLine(c, "first");
+        addLine(c, "second");
+    };
+    const Case cases[] = {
+        {"commit", [&](db::Connection &c) {
+             db::Transaction t(c);
+             twoLines(c);
+             t.commit();
+         }, 2},
+        {"early return", [&](db::Connection &c) {
+             db::Transaction t(c);
+             twoLines(c);
+             if (c.isOpen())
+                 return;
+             t.commit();
+         }, 0},
+        {"exception of the layer", [&](db::Connection &c) {
+             db::Transaction t(c);
+             twoLines(c);
+             c.execute("insert into missing_table values (1)");
+             t.commit();
+         }, 0},
+        {"exception of the caller", [&](db::Connection &c) {
+             db::Transaction t(c);
+             twoLines(c);
+             throw std::runtime_error("refused");
+         }, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.way);
+        TestDatabase t;
+        auto &c = t.connection();
+        try {
+            k.body(c);
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(committedLines(t), k.kept);
+        EXPECT_FALSE(c.inTransaction());
+        // The connection works on without a transaction left open.
+        addLine(c, "after");
+        EXPECT_EQ(committedLines(t), k.kept + 1);
+    }
+}
+
+TEST(DbTransaction, RefusesWhatWouldNotBeWhole)
+{
+    TestDatabase t;
+    auto &c = t.connection();
+    {
+        db::Transaction outer(c);
+        addLine(c, "outer");
+        // A second begin would commit the first half silently.
+        EXPECT_THROW(db::Transaction inner(c), db::Error);
+        EXPECT_TRUE(c.inTransaction());
+    }
+    EXPECT_EQ(committedLines(t), 0);
+
+    {
+        db::Transaction ddl(c);
+        addLine(c, "before");
+        c.execute("create table w (a int)");  // commits the insert by itself
+        EXPECT_THROW(ddl.commit(), db::Error);
+    }
+    EXPECT_EQ(committedLines(t), 1);
+
+    db::Transaction twice(c);
+    twice.commit();
+    EXPECT_THROW(twice.commit(), db::Error);
+}
+
+TEST(DbTransaction, LostConnectionLeavesNothingBehind)
+{
+    TestDatabase t;
+    db::Connection c;
+    c.connect(t.options());
+    const auto id = c.query("select connection_id()").toInt(0, 0);
+    {
+        db::Transaction tx(c);
+        addLine(c, "lost");
+        t.connection().execute("kill " + std::to_string(id));
+        EXPECT_THROW(tx.commit(), db::Error);
+    }  // the rollback fails quietly: the server has rolled back already
+    EXPECT_EQ(committedLines(t), 0);
 }
 
 TEST(DbIdentifiers, OnlyPlainNamesAreQuoted)
