@@ -4,6 +4,7 @@
 #include "entry/tdetail.h"
 #include "entrydb.h"
 #include "entrywindow.h"
+#include "shell/widgets.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace entry;
@@ -479,6 +481,38 @@ TEST_F(EntryWindow, EscAndCloseAreStorno)
         EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 1) << "the line stays in the working table";
         EXPECT_EQ(count("select count(*) from pokladna"), 0);
     }
+}
+
+// "Kalkulačka" opens the calculator in a dialog of its own; nothing of it
+// reaches the line.
+TEST_F(EntryWindow, KalkulackaOpensTheCalculatorAndTakesNothingOver)
+{
+    auto w = newVoucher();
+    typeReceipt(*w, 0, "100");
+    QString title, result;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll.stop();
+        title = modal->windowTitle();
+        if (auto *calculator = modal->findChild<shell::Calculator *>()) {
+            QTest::keyClicks(calculator, "5*3");
+            QTest::keyClick(calculator, Qt::Key_Return);
+            result = calculator->display()->text();
+        }
+        modal->close();
+    });
+    poll.start();
+    w->suiButton2->click();
+    EXPECT_EQ(title, "Kalkulačka");
+    EXPECT_EQ(result, "15.00");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->suiDBEdit15->text(), "121.00");
+    EXPECT_EQ(w->suiDBEdit3->text(), "100.00");
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(EntryWindow, RateTextIsKeptBetweenRuns)
