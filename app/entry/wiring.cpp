@@ -2,96 +2,98 @@
 
 #include "register/balance.h"
 #include "shell/pracuji.h"
-#include "shell/tform1.h"
+#include "shell/registercontext.h"
 #include "tdetail.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
-#include <QTableView>
+#include <QAction>
 
 namespace entry {
 
 namespace {
 
-struct Attached {
+// What the entry window reads of the main window. A child of the window
+// created after its controls, so it goes last when the window goes.
+class Attachment : public QObject {
+public:
     EntryContext context;
-    Tdetail *window = nullptr;
 };
 
-// What the entry window needs of the main window, read fresh each time.
-void refreshContext(TForm1 &form, Attached &a)
+// Read fresh each time the window comes up.
+void refreshContext(shell::RegisterContext &main, EntryContext &c)
 {
-    EntryContext &c = a.context;
-    c.connection = &form.zmysqldatabase1;
-    c.pracovnitab = form.pracovnitab;
-    c.typyP = form.typyP;
-    c.typyV = form.typyV;
-    c.vys = form.vys->text();
-    c.idnt = QString::number(form.idnt->value());
+    const shell::Settings settings = main.settings();
+    c.connection = &main.connection();
+    c.pracovnitab = main.pracovnitab();
+    c.typyP = main.typyP();
+    c.typyV = main.typyV();
+    c.vys = settings.vys;
+    c.idnt = QString::number(settings.idnt);
     // One centre for numbering, the lock and the stored lines as for the
     // lists and balances: the one in force, in its two-digit form.
-    c.cst = form.aktstredisko;
-    c.aktstredisko = form.aktstredisko;
-    c.aktivniEet = form.suiCheckBox2->isChecked();
-    c.viewMode = form.Tag == 2;
-    c.programDir = form.programDir();
-    c.settingsFile = form.settingsFile();
-    c.makeBusy = shell::busyWindow(&form);
+    c.cst = main.aktstredisko();
+    c.aktstredisko = main.aktstredisko();
+    c.aktivniEet = settings.aktivniEet;
+    c.viewMode = main.Tag() == 2;
+    c.programDir = main.programDir();
+    c.settingsFile = main.settingsFile();
+    c.makeBusy = shell::busyWindow(main.owner());
+}
+
+// "Nový doklad" (LMDButton2Click).
+void newVoucher(shell::RegisterContext &main, Tdetail &window, EntryContext &c)
+{
+    if (const auto refusal = newVoucherRefusal(main.aktstredisko(), main.filtrtypu())) {
+        main.dialogs().error(kCaption, *refusal);
+        return;
+    }
+    refreshContext(main, c);
+    try {
+        const double balance = registry::voucherStartBalance(main.connection(), main.aktstredisko());
+        prepareWorkingTable(main.connection(), main.pracovnitab(), c.cst, QDate::currentDate());
+        main.setAktradek(1);
+        c.aktradek = 1;
+        window.Tag = 1;
+        // The new line has no movement yet, so the expenditure types are offered.
+        if (c.typyV.isEmpty()) {
+            main.dialogs().error(kCaption, QStringLiteral("Nejsou definovány typy dokladů!"));
+            return;
+        }
+        window.fillTypes(c.typyV);
+        window.stavkasy = balance;
+        window.exec();
+        window.Tag = 0;
+        main.setAktradek(c.aktradek);
+    } catch (const std::exception &e) {
+        window.Tag = 0;
+        main.dialogs().error(QStringLiteral("Chyba"), QString::fromStdString(e.what()));
+    }
+    // Whatever the window did, the lists and balances follow; each list
+    // keeps the selection it showed.
+    main.refreshLists();
+    main.Soucetp();
 }
 
 }  // namespace
 
-void attachEntryWindow(TForm1 &form)
+void attachEntryWindow(shell::RegisterContext &main)
 {
-    auto a = std::make_shared<Attached>();
-    a->window = new Tdetail(a->context, &form);
-    a->window->setDialogs(&form.dialogs());
+    auto *attachment = new Attachment;
+    EntryContext &c = attachment->context;
+    auto *window = new Tdetail(c, main.owner());
+    attachment->setParent(window);
+    window->setDialogs(&main.dialogs());
 
-    form.newVoucher = [a](TForm1 &f) {
-        if (const auto refusal = newVoucherRefusal(f.aktstredisko, f.filtrtypu)) {
-            f.dialogs().error(kCaption, *refusal);
-            return;
-        }
-        refreshContext(f, *a);
-        try {
-            const double balance = registry::voucherStartBalance(f.zmysqldatabase1, f.aktstredisko);
-            prepareWorkingTable(f.zmysqldatabase1, f.pracovnitab, a->context.cst, QDate::currentDate());
-            f.aktradek = 1;
-            a->context.aktradek = 1;
-            a->window->Tag = 1;
-            // The new line has no movement yet, so the expenditure types are offered.
-            if (a->context.typyV.isEmpty()) {
-                f.dialogs().error(kCaption, QStringLiteral("Nejsou definovány typy dokladů!"));
-                return;
-            }
-            a->window->fillTypes(a->context.typyV);
-            a->window->stavkasy = balance;
-            a->window->exec();
-            a->window->Tag = 0;
-            f.aktradek = a->context.aktradek;
-        } catch (const std::exception &e) {
-            a->window->Tag = 0;
-            f.dialogs().error(QStringLiteral("Chyba"), QString::fromStdString(e.what()));
-        }
-        // Whatever the window did, the lists and balances follow; each list
-        // keeps the selection it showed.
-        f.refreshLists();
-        f.Soucetp();
-        f.moveToLast(f.ExRxDBGrid3);
-        f.ExRxDBGrid3->setFocus();
-    };
-
-    form.showStoredLine = [a](TForm1 &f) {
-        refreshContext(f, *a);
-        a->window->exec();
-    };
-
-    form.sendPendingEet = [a](TForm1 &f) {
-        refreshContext(f, *a);
-        a->window->odesli_neodeslane_na_eet();
-    };
+    shell::RegisterActions &actions = main.actions();
+    QObject::connect(actions.newVoucher, &QAction::triggered, window,
+                     [&main, window, &c] { newVoucher(main, *window, c); });
+    QObject::connect(&actions, &shell::RegisterActions::showStoredLine, window, [&main, window, &c] {
+        refreshContext(main, c);
+        window->exec();
+    });
+    QObject::connect(&actions, &shell::RegisterActions::sendPendingEet, window, [&main, window, &c] {
+        refreshContext(main, c);
+        window->odesli_neodeslane_na_eet();
+    });
 }
 
 }  // namespace entry

@@ -51,14 +51,14 @@ int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
         form->activateWindow();
     });
 
-    Form1->createWindows = [](TForm1 &form) {
-        new TQRLabelsForm(&form);
-        entry::attachEntryWindow(form);
-        new TQuickReport4(&form);
-        new Tdefinice(&form);
-        new Ttpoklkniha(&form);
-        new TForm4(&form);
-    };
+    QObject::connect(&Form1->actions(), &shell::RegisterActions::createWindows, Form1.get(), [form = Form1.get()] {
+        new TQRLabelsForm(form);
+        entry::attachEntryWindow(*form);
+        new TQuickReport4(form);
+        new Tdefinice(form);
+        new Ttpoklkniha(form);
+        new TForm4(form);
+    });
     if (!Form1->start())
         return Form1->ended() ? 0 : 1;
     return QApplication::exec();

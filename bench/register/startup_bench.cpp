@@ -90,6 +90,6 @@ int main(int argc, char *argv[])
     getrusage(RUSAGE_SELF, &usage);
     std::printf("centre %s: start %s, FormCreate..FormShow %lld ms (FormCreate %lld ms), peak memory %ld MB, receipts %d, expenditures %d\n",
                 qPrintable(centre), started ? "ok" : "FAILED", static_cast<long long>(ms), static_cast<long long>(create), usage.ru_maxrss / 1024,
-                window.msprijem->rowCount(), window.msvydej->rowCount());
+                window.rows(shell::List::Receipts).rowCount(), window.rows(shell::List::Expenditures).rowCount());
     return started ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "entry/wiring.h"
 #include "entrywindow.h"
+#include "mainwindow/controls.h"
 #include "mainwindow/fixture.h"
 #include "shell/pracuji.h"
 
@@ -91,7 +92,7 @@ protected:
     static void doubleClickReceipt(TForm1 &w, int row)
     {
         w.suiSideChannel1Pop();
-        QTableView *grid = w.ExrxDBGrid1;
+        QTableView *grid = control<QTableView>(w, "ExrxDBGrid1");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         EXPECT_TRUE(grid->viewport()->rect().contains(cell.center())) << "the line can be clicked";
@@ -99,9 +100,9 @@ protected:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
-    static QString fieldOf(TForm1 &w, QTableView *grid, int row, const char *field)
+    static QString fieldOf(TForm1 &w, shell::List list, int row, const char *field)
     {
-        return w.modelOf(grid)->fieldText(row, QString::fromLatin1(field));
+        return w.rows(list).fieldText(row, QString::fromLatin1(field));
     }
 
     testsupport::TestDatabase database;
@@ -129,7 +130,7 @@ TEST_F(EntryWiring, NewVoucherIsRefusedForCentre00AndUnderATypeFilter)
         if (k.typeFilter)
             w->MenuItem2Click();  // "jen typ dokladu" of the selected line
         dialogs.messages.clear();
-        EXPECT_FALSE(withEntryWindow(*w, [&] { w->LMDButton2->click(); }, [](Tdetail &) {}));
+        EXPECT_FALSE(withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](Tdetail &) {}));
         EXPECT_EQ(dialogs.texts(), QStringList{k.message});
         EXPECT_EQ(dialogs.messages.at(0).icon, shell::DialogIcon::Stop);
         auto r = c().query("select pokdoklad from _pokl03");
@@ -144,9 +145,9 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
     addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
     addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 50});
     auto w = start();
-    ASSERT_EQ(fieldOf(*w, w->ExrxDBGrid1, 0, "pokdoklad"), "P1");
+    ASSERT_EQ(fieldOf(*w, shell::List::Receipts, 0, "pokdoklad"), "P1");
     const bool shown = withEntryWindow(*w, [&] { doubleClickReceipt(*w, 0); }, [&](Tdetail &d) {
-        EXPECT_EQ(w->Tag, 2) << "view mode";
+        EXPECT_EQ(w->Tag(), 2) << "view mode";
         EXPECT_TRUE(d.isModal());
         EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
         EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
@@ -156,11 +157,11 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_TRUE(shown);
-    EXPECT_EQ(w->Tag, 0);
+    EXPECT_EQ(w->Tag(), 0);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from pokladna"), 2);
-    EXPECT_EQ(w->msvyber->rowCount(), 1) << "the selection shows the voucher";
-    EXPECT_EQ(fieldOf(*w, w->ExRxDBGrid3, 0, "pokdoklad"), "P1");
+    EXPECT_EQ(w->rows(shell::List::Selection).rowCount(), 1) << "the selection shows the voucher";
+    EXPECT_EQ(fieldOf(*w, shell::List::Selection, 0, "pokdoklad"), "P1");
 }
 
 TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
@@ -169,12 +170,12 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
     addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
     addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 200, .platba = "KARTOU"});
     auto w = start();
-    EXPECT_EQ(w->LMDLabelFill1->text(), "300.00 Kč");
+    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "300.00 Kč");
     // The selection shows one voucher when "Nový doklad" is pressed.
     withEntryWindow(*w, [&] { doubleClickReceipt(*w, 0); }, [](Tdetail &) {});
-    ASSERT_EQ(w->msvyber->rowCount(), 1);
+    ASSERT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
 
-    const bool shown = withEntryWindow(*w, [&] { w->LMDButton2->click(); }, [&](Tdetail &d) {
+    const bool shown = withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [&](Tdetail &d) {
         EXPECT_TRUE(d.isModal());
         EXPECT_EQ(d.Tag, 1);
         EXPECT_EQ(d.stavkasy, 500);
@@ -194,12 +195,12 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
 
     // The receipts list ends on the new voucher, the balances count it, and
     // the selection still shows the voucher it showed.
-    const int last = w->msprijem->rowCount() - 1;
-    EXPECT_EQ(fieldOf(*w, w->ExrxDBGrid1, last, "pokdoklad"), number);
-    EXPECT_EQ(w->currentRow(w->ExrxDBGrid1), last);
-    EXPECT_EQ(w->LMDLabelFill1->text(), "421.00 Kč");
-    EXPECT_EQ(w->msvyber->rowCount(), 1);
-    EXPECT_EQ(fieldOf(*w, w->ExRxDBGrid3, 0, "pokdoklad"), "P1");
+    const int last = w->rows(shell::List::Receipts).rowCount() - 1;
+    EXPECT_EQ(fieldOf(*w, shell::List::Receipts, last, "pokdoklad"), number);
+    EXPECT_EQ(w->currentRow(shell::List::Receipts), last);
+    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "421.00 Kč");
+    EXPECT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
+    EXPECT_EQ(fieldOf(*w, shell::List::Selection, 0, "pokdoklad"), "P1");
 }
 
 // An EET receipt entered while the service is down is stored without a FIK;
@@ -226,8 +227,8 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         dialogs.messages.clear();
 
         auto w = start();
-        w->suiCheckBox2->setChecked(true);
-        const bool shown = withEntryWindow(*w, [&] { w->LMDButton2->click(); }, [&](Tdetail &d) {
+        control<QCheckBox>(*w, "suiCheckBox2")->setChecked(true);
+        const bool shown = withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [&](Tdetail &d) {
             typeEetReceipt(d);
             d.suiButton1->click();
             EXPECT_FALSE(d.isVisible()) << "an EET line commits at once";
@@ -243,7 +244,7 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         eetsim_test::EetSim sim;
         pointSenderAt(ini, sim.url(), sim.caFile());
         c().execute("update eet set dat_odesl = dat_odesl - interval 1 day");
-        w->suiCheckBox2->setChecked(k.eetAtClose);
+        control<QCheckBox>(*w, "suiCheckBox2")->setChecked(k.eetAtClose);
         BusyWatch watch;
         w->close();
         EXPECT_FALSE(w->isVisible());

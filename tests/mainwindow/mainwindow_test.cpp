@@ -1,9 +1,11 @@
 // The main window against a real database: start and end, centre change,
 // period bar, type and DIČ filters, sort and search, row bands, balances,
 // the settings file and the window placement.
+#include "controls.h"
 #include "fixture.h"
 
 #include "common/inifile.h"
+#include "shell/cashbookview.h"
 #include "shell/widgets.h"
 
 #include <QAction>
@@ -23,11 +25,11 @@
 
 namespace {
 
-QStringList column(registry::CashBookModel *m, const char *field)
+QStringList column(const registry::CashBookModel &m, const char *field)
 {
     QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->fieldText(r, QString::fromLatin1(field));
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.fieldText(r, QString::fromLatin1(field));
     return out;
 }
 
@@ -68,17 +70,17 @@ private slots:
         QVERIFY(dialogs.messages.empty());
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Varnel05 - pokladna"));
-        QCOMPARE(w->pracovnitab, QStringLiteral("_pokl03"));
-        QCOMPARE(w->Label18->text(), QStringLiteral("Pokl: 01"));
-        QCOMPARE(column(w->msprijem, "pokdoklad"), (QStringList{"P1", "P2"}));
-        QCOMPARE(column(w->msvydej, "pokdoklad"), QStringList{"V1"});
-        QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
-        QCOMPARE(w->currentRow(w->ExrxDBGrid2), 0);
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"P1", "P2", "V1"}));
-        QCOMPARE(w->currentRow(w->ExRxDBGrid3), 2);
-        QCOMPARE(w->typyP, QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
-        QCOMPARE(w->typyV.size(), 1);
-        QCOMPARE(w->OvcLabel5->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
+        QCOMPARE(w->pracovnitab(), QStringLiteral("_pokl03"));
+        QCOMPARE(control<QLabel>(*w, "Label18")->text(), QStringLiteral("Pokl: 01"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), (QStringList{"P1", "P2"}));
+        QCOMPARE(column(w->rows(shell::List::Expenditures), "pokdoklad"), QStringList{"V1"});
+        QCOMPARE(w->currentRow(shell::List::Receipts), 1);
+        QCOMPARE(w->currentRow(shell::List::Expenditures), 0);
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"P1", "P2", "V1"}));
+        QCOMPARE(w->currentRow(shell::List::Selection), 2);
+        QCOMPARE(w->typyP(), QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
+        QCOMPARE(w->typyV().size(), 1);
+        QCOMPARE(control<QLabel>(*w, "OvcLabel5")->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
         QVERIFY(!w->splashShowing());
         // The start record was written.
         QCOMPARE(t.connection().query("select count(*) from historiem").next(), true);
@@ -94,23 +96,23 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"A1"});
-        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("100.00 Kč"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"A1"});
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("100.00 Kč"));
 
-        w->cst->setText(QStringLiteral("00"));
+        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("00"));
         w->cstExit();
-        QCOMPARE(w->aktstredisko, QStringLiteral("00"));
-        QCOMPARE(w->Label18->text(), QStringLiteral("Pokl: 00"));
-        QCOMPARE(column(w->msprijem, "pokdoklad"), (QStringList{"A1", "B1"}));
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"A1", "B1"}));
-        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("140.00 Kč"));
+        QCOMPARE(w->aktstredisko(), QStringLiteral("00"));
+        QCOMPARE(control<QLabel>(*w, "Label18")->text(), QStringLiteral("Pokl: 00"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), (QStringList{"A1", "B1"}));
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"A1", "B1"}));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("140.00 Kč"));
 
-        w->cst->setText(QStringLiteral("2"));  // the field shows two digits
+        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("2"));  // the field shows two digits
         w->cstExit();
-        QCOMPARE(w->aktstredisko, QStringLiteral("02"));
-        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"B1"});
-        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"B1"});
-        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("40.00 Kč"));
+        QCOMPARE(w->aktstredisko(), QStringLiteral("02"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"B1"});
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"B1"});
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("40.00 Kč"));
         QVERIFY(dialogs.messages.empty());
     }
 
@@ -124,12 +126,12 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        w->suiSideChannel2->setOpen(true);  // the settings page is on the tools panel
+        control<shell::SidePanel>(*w, "suiSideChannel2")->setOpen(true);  // the settings page is on the tools panel
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->cst->setFocus();
-        QTRY_VERIFY(w->cst->hasFocus());
-        w->cst->setText(QStringLiteral("2"));
+        control<QLineEdit>(*w, "cst")->setFocus();
+        QTRY_VERIFY(control<QLineEdit>(*w, "cst")->hasFocus());
+        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("2"));
 
         // Another program comes to the front and goes again: the field has not been left.
         QWidget other;
@@ -138,16 +140,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QTRY_VERIFY(w->cst->hasFocus());
-        QCOMPARE(w->aktstredisko, QStringLiteral("01"));
-        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"A1"});
+        QTRY_VERIFY(control<QLineEdit>(*w, "cst")->hasFocus());
+        QCOMPARE(w->aktstredisko(), QStringLiteral("01"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"A1"});
 
         // Tab to the next control leaves it.
-        QTest::keyClick(w->cst, Qt::Key_Tab);
-        QVERIFY(!w->cst->hasFocus());
-        QCOMPARE(w->aktstredisko, QStringLiteral("02"));
-        QCOMPARE(w->cst->text(), QStringLiteral("02"));
-        QCOMPARE(column(w->msprijem, "pokdoklad"), QStringList{"B1"});
+        QTest::keyClick(control<QLineEdit>(*w, "cst"), Qt::Key_Tab);
+        QVERIFY(!control<QLineEdit>(*w, "cst")->hasFocus());
+        QCOMPARE(w->aktstredisko(), QStringLiteral("02"));
+        QCOMPARE(control<QLineEdit>(*w, "cst")->text(), QStringLiteral("02"));
+        QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"B1"});
         QVERIFY(dialogs.messages.empty());
     }
 
@@ -166,33 +168,33 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        w->DateEdit1->setDate(d);
-        w->DateEdit2->setDate(d);
+        control<QDateEdit>(*w, "DateEdit1")->setDate(d);
+        control<QDateEdit>(*w, "DateEdit2")->setDate(d);
 
-        w->suiButton1->click();  // entry time, 07:00:00 to 17:00:00
-        QCOMPARE(w->podledata, 0);
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E2", "E3"}));
-        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("20.00"));
-        QCOMPARE(w->LMDLabelFill4->text(), QStringLiteral("(30.00)"));
+        control<QPushButton>(*w, "suiButton1")->click();  // entry time, 07:00:00 to 17:00:00
+        QCOMPARE(w->podledata(), 0);
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E2", "E3"}));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("20.00"));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill4")->text(), QStringLiteral("(30.00)"));
 
-        w->suiButton5->click();  // voucher date, no times
-        QCOMPARE(w->podledata, 1);
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E3"}));
+        control<QPushButton>(*w, "suiButton5")->click();  // voucher date, no times
+        QCOMPARE(w->podledata(), 1);
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E3"}));
         // The period totals stay on entry time.
-        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("20.00"));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("20.00"));
 
-        w->casod->setTime(QTime(5, 0));
-        w->suiButton1->click();
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
-        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("30.00"));
+        control<QTimeEdit>(*w, "casod")->setTime(QTime(5, 0));
+        control<QPushButton>(*w, "suiButton1")->click();
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("30.00"));
 
         // End before start: the list stays, the period totals fall to zero.
-        w->DateEdit1->setDate(d.addDays(1));
-        w->suiButton1->click();
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
-        QCOMPARE(w->LMDLabelFill3->text(), QStringLiteral("0.00"));
-        QCOMPARE(w->LMDLabelFill4->text(), QStringLiteral("(0.00)"));
-        QCOMPARE(w->LMDLabelFill1->text(), QStringLiteral("30.00 Kč"));
+        control<QDateEdit>(*w, "DateEdit1")->setDate(d.addDays(1));
+        control<QPushButton>(*w, "suiButton1")->click();
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("0.00"));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill4")->text(), QStringLiteral("(0.00)"));
+        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("30.00 Kč"));
     }
 
     void typeFilterSwitchesBackToEntryTime()
@@ -207,21 +209,21 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        w->DateEdit1->setDate(d);
-        w->DateEdit2->setDate(d);
-        w->suiButton5->click();  // by voucher date: T3 (entered 06:00) is in
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"T1", "T2", "T3"}));
-        w->setCurrentRow(w->ExRxDBGrid3, 0);
+        control<QDateEdit>(*w, "DateEdit1")->setDate(d);
+        control<QDateEdit>(*w, "DateEdit2")->setDate(d);
+        control<QPushButton>(*w, "suiButton5")->click();  // by voucher date: T3 (entered 06:00) is in
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"T1", "T2", "T3"}));
+        control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(0);
         w->suiPopupMenu3Popup();
-        QCOMPARE(w->MenuItem2->text(), QStringLiteral("jen typ dokladu: PT"));
+        QCOMPARE(control<QAction>(*w, "MenuItem2")->text(), QStringLiteral("jen typ dokladu: PT"));
         w->MenuItem2Click();
-        QCOMPARE(w->filtrtypu, QStringLiteral("PT"));
-        QCOMPARE(w->podledata, 0);
-        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"T1"});  // entry time again: T3 drops out
-        QVERIFY(w->MenuItem2->isChecked());
+        QCOMPARE(w->filtrtypu(), QStringLiteral("PT"));
+        QCOMPARE(w->podledata(), 0);
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"T1"});  // entry time again: T3 drops out
+        QVERIFY(control<QAction>(*w, "MenuItem2")->isChecked());
         w->MenuItem1Click();
-        QVERIFY(w->filtrtypu.isEmpty());
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"T1", "T2"}));
+        QVERIFY(w->filtrtypu().isEmpty());
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"T1", "T2"}));
     }
 
     void dicFilter()
@@ -237,25 +239,25 @@ private slots:
         QVERIFY(w->start());
 
         dialogs.answers = {std::nullopt};  // storno
-        w->FiltrovatpodleDI1->trigger();
-        QVERIFY(!w->FiltrovatpodleDI1->isChecked());
-        QCOMPARE(w->msvyber->rowCount(), 3);
+        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
+        QVERIFY(!control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        QCOMPARE(w->rows(shell::List::Selection).rowCount(), 3);
         QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Filtr na DIČ:"));
 
         dialogs.answers = {QString()};
-        w->FiltrovatpodleDI1->trigger();
-        QVERIFY(w->FiltrovatpodleDI1->isChecked());
-        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D2"});
+        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
+        QVERIFY(control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D2"});
 
-        w->FiltrovatpodleDI1->trigger();  // unchecks and shows all
-        QVERIFY(!w->FiltrovatpodleDI1->isChecked());
-        QCOMPARE(w->msvyber->rowCount(), 3);
+        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();  // unchecks and shows all
+        QVERIFY(!control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        QCOMPARE(w->rows(shell::List::Selection).rowCount(), 3);
 
         dialogs.answers = {QStringLiteral("CZ123")};  // exact, case as typed
-        w->FiltrovatpodleDI1->trigger();
-        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D1"});
-        w->suiButton1->click();  // stays through a rebuild
-        QCOMPARE(column(w->msvyber, "pokdoklad"), QStringList{"D1"});
+        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D1"});
+        control<QPushButton>(*w, "suiButton1")->click();  // stays through a rebuild
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D1"});
     }
 
     void sortAndSearch()
@@ -273,22 +275,22 @@ private slots:
         dialogs.answers = {QStringLiteral("12")};
         w->ExRxDBGrid3TitleClick(0);
         QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Vyhledat - Doklad:"));
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
-        QCOMPARE(w->msvyber->fieldText(w->currentRow(w->ExRxDBGrid3), "pokdoklad"), QStringLiteral("1210"));
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        QCOMPARE(w->rows(shell::List::Selection).fieldText(w->currentRow(shell::List::Selection), "pokdoklad"), QStringLiteral("1210"));
 
-        w->setCurrentRow(w->ExRxDBGrid3, 4);
+        control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(4);
         dialogs.answers = {QStringLiteral("77")};  // nothing: stays
         w->ExRxDBGrid3TitleClick(0);
-        QCOMPARE(w->currentRow(w->ExRxDBGrid3), 4);
+        QCOMPARE(w->currentRow(shell::List::Selection), 4);
 
-        w->suiButton1->click();  // the sort outlives a rebuild
-        QCOMPARE(column(w->msvyber, "pokdoklad").first(), QStringLiteral("0120"));
+        control<QPushButton>(*w, "suiButton1")->click();  // the sort outlives a rebuild
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad").first(), QStringLiteral("0120"));
         w->suiPopupMenu3Popup();
-        QVERIFY(w->Zruitsetdn1->isEnabled());
+        QVERIFY(control<QAction>(*w, "Zruitsetdn1")->isEnabled());
         w->Zruitsetdn1Click();
-        QCOMPARE(column(w->msvyber, "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
         w->suiPopupMenu3Popup();
-        QVERIFY(!w->Zruitsetdn1->isEnabled());
+        QVERIFY(!control<QAction>(*w, "Zruitsetdn1")->isEnabled());
     }
 
     void rowBandsFollowVouchers()
@@ -302,13 +304,13 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        QCOMPARE(w->msvyber->rowCount(), 4);
+        QCOMPARE(w->rows(shell::List::Selection).rowCount(), 4);
         QStringList bands;
         for (int r = 0; r < 4; ++r)
-            bands << w->msvyber->data(w->msvyber->index(r, 2), Qt::BackgroundRole).value<QColor>().name();
+            bands << w->rows(shell::List::Selection).data(w->rows(shell::List::Selection).index(r, 2), Qt::BackgroundRole).value<QColor>().name();
         QCOMPARE(bands, (QStringList{"#d3e7d3", "#d3e7d3", "#d3e7d3", "#ffffff"}));
         // The side list bands on the panel colour.
-        QCOMPARE(w->msprijem->data(w->msprijem->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 232));
+        QCOMPARE(w->rows(shell::List::Receipts).data(w->rows(shell::List::Receipts).index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 232));
     }
 
     void balances_data()
@@ -340,9 +342,9 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QVERIFY(dialogs.messages.empty());  // never while the splash is up
-        QTEST(w->LMDLabelFill1->text(), "cash");
-        QTEST(w->LMDLabelFill2->text(), "card");
-        w->suiButton1->click();
+        QTEST(control<QLabel>(*w, "LMDLabelFill1")->text(), "cash");
+        QTEST(control<QLabel>(*w, "LMDLabelFill2")->text(), "card");
+        control<QPushButton>(*w, "suiButton1")->click();
         QFETCH(bool, warned);
         QCOMPARE(dialogs.texts().contains(QStringLiteral("POZOR - záporný zůstatek v pokladně!")), warned);
         if (warned) {
@@ -360,27 +362,27 @@ private slots:
             auto w = makeWindow(folder, dialogs);
             QVERIFY(w->start());
             QVERIFY(!QFile::exists(folder.settingsFile()));  // nothing written before the close
-            w->fir->setText(QStringLiteral("Pekárna Šťastný s.r.o."));
-            w->cst->setText(QStringLiteral("01"));
-            w->suiMemo3->setPlainText(QStringLiteral("provozovna Brno\nIČZ 123"));
-            w->panelyon->setChecked(true);
-            w->casod->setTime(QTime(6, 30, 0));
-            w->LMDButton3->click();  // "Konec"
-            QVERIFY(!w->zmysqldatabase1.isOpen());
+            control<QLineEdit>(*w, "fir")->setText(QStringLiteral("Pekárna Šťastný s.r.o."));
+            control<QLineEdit>(*w, "cst")->setText(QStringLiteral("01"));
+            control<QPlainTextEdit>(*w, "suiMemo3")->setPlainText(QStringLiteral("provozovna Brno\nIČZ 123"));
+            control<QCheckBox>(*w, "panelyon")->setChecked(true);
+            control<QTimeEdit>(*w, "casod")->setTime(QTime(6, 30, 0));
+            control<QPushButton>(*w, "LMDButton3")->click();  // "Konec"
+            QVERIFY(!w->connection().isOpen());
         }
         QCOMPARE(QFile::permissions(folder.settingsFile()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
         {
             auto w = makeWindow(folder, dialogs);
             QVERIFY(w->start());
-            QCOMPARE(w->fir->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
-            QCOMPARE(w->aktstredisko, QStringLiteral("01"));
-            QCOMPARE(w->suiMemo3->toPlainText(), QStringLiteral("provozovna Brno\nIČZ 123"));
-            QVERIFY(w->panelyon->isChecked());
-            QVERIFY(w->suiSideChannel1->isOpen());
-            QCOMPARE(w->casod->time(), QTime(6, 30, 0));
-            QVERIFY(!w->cpc->isEnabled());  // locked again at every start
-            w->fir->setText(QStringLiteral("jiná"));
-            w->suiMemo3->setPlainText(QStringLiteral("jeden"));
+            QCOMPARE(control<QLineEdit>(*w, "fir")->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
+            QCOMPARE(w->aktstredisko(), QStringLiteral("01"));
+            QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(), QStringLiteral("provozovna Brno\nIČZ 123"));
+            QVERIFY(control<QCheckBox>(*w, "panelyon")->isChecked());
+            QVERIFY(control<shell::SidePanel>(*w, "suiSideChannel1")->isOpen());
+            QCOMPARE(control<QTimeEdit>(*w, "casod")->time(), QTime(6, 30, 0));
+            QVERIFY(!control<QLineEdit>(*w, "cpc")->isEnabled());  // locked again at every start
+            control<QLineEdit>(*w, "fir")->setText(QStringLiteral("jiná"));
+            control<QPlainTextEdit>(*w, "suiMemo3")->setPlainText(QStringLiteral("jeden"));
             // A crash: the file still holds what the previous end saved.
             const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
             QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")), QStringLiteral("Pekárna Šťastný s.r.o."));
@@ -399,7 +401,7 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QGuiApplication::clipboard()->setText(QStringLiteral("Nádražní 12\r\nBrno"));
-        for (QLineEdit *field : {w->vys, w->fir, w->uli, w->pos}) {
+        for (QLineEdit *field : {control<QLineEdit>(*w, "vys"), control<QLineEdit>(*w, "fir"), control<QLineEdit>(*w, "uli"), control<QLineEdit>(*w, "pos")}) {
             field->selectAll();
             field->paste();
             QCOMPARE(field->text(), QStringLiteral("Nádražní 12 Brno"));
@@ -418,12 +420,12 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        w->fir->setText(QStringLiteral("Pekárna"));
+        control<QLineEdit>(*w, "fir")->setText(QStringLiteral("Pekárna"));
         // Something stands where the file goes, so it cannot be written.
         QVERIFY(QDir().mkdir(folder.settingsFile()));
 
         dialogs.buttons = {2};  // "Zpět"
-        w->LMDButton3->click();
+        control<QPushButton>(*w, "LMDButton3")->click();
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         const shell::MessageRequest &m = dialogs.messages.front();
         QVERIFY2(m.text.startsWith(QStringLiteral("Nastavení programu se nepodařilo uložit:\n")), qPrintable(m.text));
@@ -431,11 +433,11 @@ private slots:
         QVERIFY(m.text.endsWith(QStringLiteral("\n\nUkončit program bez uložení nastavení?")));
         QCOMPARE(m.buttons, (QStringList{"OK", "Zpět"}));
         QVERIFY(w->isVisible());
-        QVERIFY(w->zmysqldatabase1.isOpen());
+        QVERIFY(w->connection().isOpen());
 
         // Mended, the next "Konec" saves what the session changed.
         QVERIFY(QDir().rmdir(folder.settingsFile()));
-        w->LMDButton3->click();
+        control<QPushButton>(*w, "LMDButton3")->click();
         QVERIFY(!w->isVisible());
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
@@ -445,7 +447,7 @@ private slots:
         auto again = makeWindow(folder, dialogs);
         QVERIFY(again->start());
         QVERIFY(QFile::remove(folder.settingsFile()) && QDir().mkdir(folder.settingsFile()));
-        again->LMDButton3->click();
+        control<QPushButton>(*again, "LMDButton3")->click();
         QVERIFY(!again->isVisible());
         again.reset();
         QCOMPARE(dialogs.messages.size(), std::size_t(2));
@@ -462,7 +464,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        QCOMPARE(w->suiMemo3->toPlainText(), QStringLiteral("provozovna Brno"));
+        QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(), QStringLiteral("provozovna Brno"));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.intersects(w->geometry()), qPrintable(QStringLiteral("%1,%2").arg(w->x()).arg(w->y())));
         QVERIFY(w->geometry().top() >= screen.top());
@@ -480,19 +482,19 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         int tagWhileShown = -1;
-        w->showStoredLine = [&](TForm1 &f) { tagWhileShown = f.Tag; };
-        w->setCurrentRow(w->ExrxDBGrid1, 1);  // a line of 0021
-        const qint64 id = w->msprijem->fieldInt(1, "id");
-        w->menupohyb = QStringLiteral("P");
+        QObject::connect(&w->actions(), &shell::RegisterActions::showStoredLine, [&] { tagWhileShown = w->Tag(); });
+        control<shell::CashBookView>(*w, "ExrxDBGrid1")->setCurrentRow(1);  // a line of 0021
+        const qint64 id = w->rows(shell::List::Receipts).fieldInt(1, "id");
+        w->suiPopupMenu1Popup(control<shell::CashBookView>(*w, "ExrxDBGrid1"));  // the receipts' menu
         w->Vybratdoklad1Click();
         QCOMPARE(tagWhileShown, 2);
-        QCOMPARE(w->Tag, 0);
-        QCOMPARE(column(w->msvyber, "kc"), (QStringList{"10", "20", "30"}));
+        QCOMPARE(w->Tag(), 0);
+        QCOMPARE(column(w->rows(shell::List::Selection), "kc"), (QStringList{"10", "20", "30"}));
         db::ResultSet r = t.connection().query("select id from `_pokl03`");
         QCOMPARE(r.rowCount(), std::size_t(1));
         r.next();
         QCOMPARE(r.toInt("id"), id);
-        QCOMPARE(w->currentRow(w->ExrxDBGrid1), 1);
+        QCOMPARE(w->currentRow(shell::List::Receipts), 1);
     }
 
     void aboutTabsShowTheServerAndTheSystem()
@@ -507,7 +509,7 @@ private slots:
         QVERIFY(w->start());
 
         w->aboutTabClick(1);
-        const QStringList db = w->suiMemo1->toPlainText().split('\n');
+        const QStringList db = control<QPlainTextEdit>(*w, "suiMemo1")->toPlainText().split('\n');
         QCOMPARE(db.value(0), QStringLiteral("Verze:"));
         QVERIFY(db.value(1).startsWith(QStringLiteral("   10.")));
         QVERIFY(db.contains(QStringLiteral("Data:")));
@@ -520,7 +522,7 @@ private slots:
         QVERIFY(db.value(pokladna + 2).endsWith(QStringLiteral(" vol.")));
 
         w->aboutTabClick(2);
-        const QStringList sys = w->suiMemo2->toPlainText().split('\n');
+        const QStringList sys = control<QPlainTextEdit>(*w, "suiMemo2")->toPlainText().split('\n');
         QCOMPARE(sys.value(0), QStringLiteral("Označení:"));
         QCOMPARE(sys.value(2), QStringLiteral("Uživatel:"));
         QCOMPARE(sys.value(4), QStringLiteral("Paměť:"));
@@ -541,7 +543,7 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         const auto locked = [&] {
-            return QList<bool>{w->cpc->isEnabled(), w->suiCheckBox1->isEnabled(), w->idnt->isEnabled()};
+            return QList<bool>{control<QLineEdit>(*w, "cpc")->isEnabled(), control<QCheckBox>(*w, "suiCheckBox1")->isEnabled(), control<QSpinBox>(*w, "idnt")->isEnabled()};
         };
         QCOMPARE(locked(), (QList<bool>{false, false, false}));
 

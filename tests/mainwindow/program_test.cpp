@@ -1,6 +1,7 @@
 // The program's own start path, as main runs it, against a real database:
 // start and "Konec", "Konec" while the splash waits, a second start, and the
 // centre of the settings file on a stored voucher.
+#include "controls.h"
 #include "fixture.h"
 #include "program.h"
 
@@ -84,8 +85,8 @@ private slots:
             for (QObject *child : f.children())
                 if (auto *d = qobject_cast<QDialog *>(child))
                     windows << d->windowTitle();
-            f.fir->setText(QStringLiteral("Pekárna"));
-            f.LMDButton3->click();  // "Konec"
+            control<QLineEdit>(f, "fir")->setText(QStringLiteral("Pekárna"));
+            control<QPushButton>(f, "LMDButton3")->click();  // "Konec"
         });
         QCOMPARE(rc, 0);
         QVERIFY(pressed);
@@ -123,8 +124,8 @@ private slots:
             if (pressed || !f.isVisible() || !f.splashShowing())
                 return;
             pressed = true;
-            f.fir->setText(QStringLiteral("Pekárna"));
-            f.LMDButton3->click();
+            control<QLineEdit>(f, "fir")->setText(QStringLiteral("Pekárna"));
+            control<QPushButton>(f, "LMDButton3")->click();
         });
         QVERIFY(pressed);
         QVERIFY(!gaveUp);
@@ -139,7 +140,7 @@ private slots:
         const int rc2 = runProgram(optionsFor(folder, instanceDir), dialogs, [&](TForm1 &f) {
             if (!second && f.isVisible() && !f.splashShowing()) {
                 second = true;
-                f.LMDButton3->click();
+                control<QPushButton>(f, "LMDButton3")->click();
             }
         });
         QCOMPARE(rc2, 0);
@@ -166,7 +167,7 @@ private slots:
             QCOMPARE(secondRc, 0);
             // Its request arrives through the event loop.
             QTRY_VERIFY(!f.isMinimized());
-            f.LMDButton3->click();
+            control<QPushButton>(f, "LMDButton3")->click();
         });
         QCOMPARE(rc, 0);
         QVERIFY(done);
@@ -197,12 +198,12 @@ private slots:
             case Starting:
                 if (!f.isVisible() || f.splashShowing())
                     return;
-                caption = f.Label18->text();
-                field = f.cst->text();
+                caption = control<QLabel>(f, "Label18")->text();
+                field = control<QLineEdit>(f, "cst")->text();
                 state = Entering;
                 // The entry window is modal: "Nový doklad" is pressed from outside this step.
-                QTimer::singleShot(0, f.LMDButton2, [&f, &newVoucherDone] {
-                    f.LMDButton2->click();
+                QTimer::singleShot(0, control<QPushButton>(f, "LMDButton2"), [&f, &newVoucherDone] {
+                    control<QPushButton>(f, "LMDButton2")->click();
                     newVoucherDone = true;
                 });
                 return;
@@ -221,10 +222,10 @@ private slots:
             case Stored:
                 if (!newVoucherDone)
                     return;
-                for (int r = 0; r < f.msprijem->rowCount(); ++r)
-                    receipts << f.msprijem->fieldText(r, QStringLiteral("pokdoklad"));
+                for (int r = 0; r < f.rows(shell::List::Receipts).rowCount(); ++r)
+                    receipts << f.rows(shell::List::Receipts).fieldText(r, QStringLiteral("pokdoklad"));
                 state = Ended;
-                f.LMDButton3->click();
+                control<QPushButton>(f, "LMDButton3")->click();
                 return;
             case Ended:
                 return;

@@ -1,0 +1,125 @@
+#include "cashbookview.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+const QColor kFixedCell(31, 103, 148);
+
+QString rgb(const QColor &c)
+{
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+}  // namespace
+
+CashBookView::CashBookView(std::vector<registry::ListColumn> columns, const QColor &band, const QString &hint,
+                           bool selection, QWidget *parent)
+    : QTableView(parent), rows_(new registry::CashBookModel(std::move(columns), band, this)), selection_(selection)
+{
+    setModel(rows_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setToolTip(hint);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(!selection);
+    setWordWrap(false);
+    // Small grid type: the column widths are fixed and a voucher number has ten digits.
+    QFont small = font();
+    small.setPixelSize(10);
+    small.setStretch(QFont::SemiCondensed);
+    setFont(small);
+    horizontalHeader()->setFont(small);
+    verticalHeader()->setDefaultSectionSize(16);
+    setAlternatingRowColors(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d0d8d0; selection-background-color: %1; "
+                                 "selection-color: %2; } QTableView::item { padding: 0px 1px; }")
+                      .arg(rgb(kFixedCell), selection ? QStringLiteral("yellow") : QStringLiteral("white")));
+    const auto &shown = rows_->columns();
+    for (std::size_t c = 0; c < shown.size(); ++c)
+        if (shown[c].width > 0)
+            setColumnWidth(static_cast<int>(c), shown[c].width);
+}
+
+int CashBookView::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void CashBookView::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rows_->rowCount())
+        return;
+    const QModelIndex index = rows_->index(row, 0);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void CashBookView::moveToLast()
+{
+    setCurrentRow(rows_->rowCount() - 1);
+}
+
+void CashBookView::moveToLine(qint64 id)
+{
+    for (int r = 0; r < rows_->rowCount(); ++r)
+        if (rows_->fieldInt(r, QStringLiteral("id")) == id) {
+            setCurrentRow(r);
+            return;
+        }
+}
+
+void CashBookView::open(db::Connection &connection, const registry::Statement &statement)
+{
+    db::ResultSet result = connection.query(statement.sql, statement.params);
+    rows_->setRows(std::move(result));
+    statement_ = statement;
+    // Keep the widths the user sees after a reset of the model.
+    fitDescription();
+    moveToLast();
+}
+
+void CashBookView::clear()
+{
+    rows_->clear();
+}
+
+template <class Change>
+void CashBookView::keepingCurrentLine(Change change)
+{
+    const int row = currentRow();
+    const std::optional<std::size_t> line = row >= 0 ? std::optional(rows_->sourceRow(row)) : std::nullopt;
+    change();
+    if (line)
+        for (int r = 0; r < rows_->rowCount(); ++r)
+            if (rows_->sourceRow(r) == *line) {
+                setCurrentRow(r);
+                break;
+            }
+}
+
+void CashBookView::sortKeepingLine(int column)
+{
+    keepingCurrentLine([&] { rows_->sortByColumn(column); });
+}
+
+void CashBookView::clearSortKeepingLine()
+{
+    keepingCurrentLine([&] { rows_->clearSort(); });
+}
+
+void CashBookView::fitDescription()
+{
+    if (selection_)
+        setColumnWidth(2, std::max(40, width() - 400));
+}
+
+}  // namespace shell

@@ -1,0 +1,142 @@
+#include "periodbar.h"
+
+#include "named.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+
+#include <algorithm>
+
+namespace shell {
+
+PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("suiImagePanel4"));
+    setFixedHeight(32);
+    setStyleSheet(QStringLiteral("#suiImagePanel4 { background: qlineargradient(x1:0, y1:0, x2:0, "
+                                 "y2:1, stop:0 #f4f8fb, stop:1 #d9e4ec); }"));
+    setAttribute(Qt::WA_StyledBackground);
+    DateEdit1 = named(new QDateEdit(this), "DateEdit1");
+    DateEdit2 = named(new QDateEdit(this), "DateEdit2");
+    casod = named(new QTimeEdit(QTime(7, 0, 0), this), "casod");
+    casdo = named(new QTimeEdit(QTime(17, 0, 0), this), "casdo");
+    for (QDateEdit *d : {DateEdit1, DateEdit2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setFixedWidth(98);
+        QTextCharFormat weekend;
+        weekend.setForeground(QColor(200, 0, 0));
+        d->calendarWidget()->setWeekdayTextFormat(Qt::Saturday, weekend);
+        d->calendarWidget()->setWeekdayTextFormat(Qt::Sunday, weekend);
+        d->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+        d->calendarWidget()->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    }
+    DateEdit1->setToolTip(QStringLiteral("Datum od"));
+    DateEdit2->setToolTip(QStringLiteral("Datum do"));
+    for (QTimeEdit *t : {casod, casdo}) {
+        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        t->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
+        t->setFixedWidth(76);
+    }
+    suiButton1 = named(new QPushButton(QStringLiteral("Podle data\npořízení"), this), "suiButton1");
+    suiButton5 = named(new QPushButton(QStringLiteral("Podle data\ndokladu"), this), "suiButton5");
+    for (QPushButton *b : {suiButton1, suiButton5}) {
+        b->setFixedSize(80, 28);
+        b->setStyleSheet(QStringLiteral("font-size: 8pt; padding: 0px;"));
+    }
+    connect(suiButton1, &QPushButton::clicked, this, &PeriodBar::byEntryTime);
+    connect(suiButton5, &QPushButton::clicked, this, &PeriodBar::byVoucherDate);
+    Label18 = named(new QLabel(this), "Label18");
+    Label18->setStyleSheet(QStringLiteral("color: #1f3f5f; font-weight: bold;"));
+    LMDLabelFill3 = named(new QLabel(QStringLiteral("0.00"), this), "LMDLabelFill3");
+    LMDLabelFill3->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    LMDLabelFill4 = named(new QLabel(QStringLiteral("(0.00)"), this), "LMDLabelFill4");
+    for (QLabel *lab : {LMDLabelFill3, LMDLabelFill4}) {
+        lab->setFixedWidth(170);
+        lab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+registry::Period PeriodBar::period() const
+{
+    registry::Period p;
+    p.from = DateEdit1->date();
+    p.to = DateEdit2->date();
+    p.casod = casod->time();
+    p.casdo = casdo->time();
+    return p;
+}
+
+void PeriodBar::setDates(const QDate &from, const QDate &to)
+{
+    DateEdit1->setDate(from);
+    DateEdit2->setDate(to);
+}
+
+void PeriodBar::setTimes(const QTime &from, const QTime &to)
+{
+    casod->setTime(from);
+    casdo->setTime(to);
+}
+
+void PeriodBar::setCentre(const QString &centre)
+{
+    Label18->setText(QStringLiteral("Pokl: ") + centre);
+}
+
+void PeriodBar::setTotals(const std::optional<double> &cash, const std::optional<double> &card)
+{
+    LMDLabelFill3->setText(cash ? registry::formatAmount(*cash, registry::kTotalPattern) : QStringLiteral("0,00"));
+    LMDLabelFill4->setText(card ? QStringLiteral("(") + registry::formatAmount(*card, registry::kTotalPattern) +
+                                      QStringLiteral(")")
+                                : QStringLiteral("(0,00)"));
+}
+
+void PeriodBar::setBase(const QColor &colour)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{casod, casdo, DateEdit1, DateEdit2}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, colour);
+        w->setPalette(p);
+    }
+}
+
+void PeriodBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut(width());
+}
+
+void PeriodBar::layOut(int w)
+{
+    update();
+    int x = 4;
+    const auto place = [&](QWidget *c, int y, int gap) {
+        c->move(x, y + (30 - c->height()) / 2);
+        x += c->width() + gap;
+    };
+    Label18->adjustSize();
+    const int rangeWidth = 4 + DateEdit1->width() + casod->width() + DateEdit2->width() + casdo->width() + 20;
+    const int wide = rangeWidth + suiButton1->width() + suiButton5->width() + 16 + Label18->width();
+    const bool oneRow = wide <= w - 196;
+    place(DateEdit1, 1, 4);
+    place(casod, 1, 10);
+    place(DateEdit2, 1, 4);
+    place(casdo, 1, 10);
+    if (!oneRow)
+        x = 4;
+    const int y = oneRow ? 1 : 33;
+    place(suiButton1, y, 4);
+    place(suiButton5, y, 8);
+    Label18->move(std::max(x, w - 196 - Label18->width()), y + (30 - Label18->height()) / 2);
+    setFixedHeight(oneRow ? 32 : 64);
+    const int top = oneRow ? 0 : 32;
+    LMDLabelFill3->setGeometry(w - 188, top + 1, LMDLabelFill3->width(), 15);
+    LMDLabelFill4->setGeometry(w - 178, top + 16, LMDLabelFill4->width(), 15);
+}
+
+}  // namespace shell

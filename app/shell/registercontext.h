@@ -1,0 +1,113 @@
+// What the modules of the cash register (voucher entry, corrections,
+// printing, reference data, update) may ask of the main window, and the
+// commands of its buttons and menus they carry out. The main window
+// implements it; tests put a fake in its place.
+#pragma once
+
+#include "db/db.h"
+#include "dialogs.h"
+#include "register/listmodel.h"
+#include "register/liststatements.h"
+#include "settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QWidget;
+
+namespace shell {
+
+// The three lists of the main window.
+enum class List {
+    Receipts,      // msprijem, the left panel's upper list
+    Expenditures,  // msvydej, the left panel's lower list
+    Selection,     // msvyber, the lines of the period bar's range
+};
+
+// The buttons and menu items of the main window that other modules carry
+// out, and the steps of its start and end they fill in. A module connects
+// to them; what nobody connects to does nothing.
+class RegisterActions : public QObject {
+    Q_OBJECT
+public:
+    explicit RegisterActions(QObject *parent = nullptr);
+
+    QAction *const newVoucher;           // "Nový doklad"
+    QAction *const printVoucher;         // "Tisk dokladu"
+    QAction *const printSelection;       // "Tisk výběru" and "tisk výběru jako Seznam dokladů"
+    QAction *const printCashBook;        // "tisk výběru jako Pokladní kniha"
+    QAction *const createReversal;       // "vytvořit storno k dokladu"
+    QAction *const cancelLastVoucher;    // "zrušit poslední doklad"
+    QAction *const openTypeDefinitions;  // "definice typů dokladů"
+
+signals:
+    // FormCreate has connected: the windows after the main window, in their order.
+    void createWindows();
+    // FormCreate, before the connection: the update check sets aktualizace;
+    // "A" ends the start.
+    void checkForUpdate();
+    // A line of the lists is alone in the working table; Tag is 2 meanwhile.
+    void showStoredLine();
+    // FormClose with "aktivní EET" checked.
+    void sendPendingEet();
+    // FormDestroy with aktualizace "A".
+    void startInstaller();
+};
+
+class RegisterContext {
+public:
+    virtual ~RegisterContext() = default;
+
+    // The main window: the parent of a module's windows.
+    virtual QWidget *owner() = 0;
+    virtual RegisterActions &actions() = 0;
+    virtual Dialogs &dialogs() = 0;
+    // The process's one database connection.
+    virtual db::Connection &connection() = 0;
+
+    // The centre in force in its two-digit form; "00" stands for all centres.
+    virtual QString aktstredisko() const = 0;
+    // The workstation's working table.
+    virtual QString pracovnitab() const = 0;
+    // The folder of the executable and the program's own settings file.
+    virtual QString programDir() const = 0;
+    virtual QString settingsFile() const = 0;
+    // The settings page as it stands (vys, cst, idnt, "aktivní EET",
+    // uctynadok, the firm's header, …).
+    virtual Settings settings() const = 0;
+    // Type entries of the centre, receipts and expenditures.
+    virtual QStringList typyP() const = 0;
+    virtual QStringList typyV() const = 0;
+
+    virtual const registry::CashBookModel &rows(List list) const = 0;
+    // The current row of a list; -1 when it has none.
+    virtual int currentRow(List list) const = 0;
+    // The side list the last pop-up menu was opened on: "P" receipts, "V" expenditures.
+    virtual QString menupohyb() const = 0;
+    // The type the selection is filtered to; empty for every type.
+    virtual QString filtrtypu() const = 0;
+    // The range of the period bar, and how the selection last read it:
+    // 0 by entry time (with the times), 1 by voucher date.
+    virtual registry::Period period() const = 0;
+    virtual int podledata() const = 0;
+    // 2 while a stored line of the lists is shown, 0 otherwise.
+    virtual int Tag() const = 0;
+    // The working-table line being edited.
+    virtual int aktradek() const = 0;
+    virtual void setAktradek(int line) = 0;
+    // The result of the update check: "N", "A" (downloaded) or "E".
+    virtual QString aktualizace() const = 0;
+    virtual void setAktualizace(const QString &result) = 0;
+
+    // The three lists run their statements again, each on its last row; the
+    // selection list takes the focus.
+    virtual void refreshLists() = 0;
+    // The balances of the bottom panel and the period bar again.
+    virtual void Soucetp() = 0;
+    // The type lists of the centre again.
+    virtual void naplntptv() = 0;
+};
+
+}  // namespace shell

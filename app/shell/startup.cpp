@@ -1,0 +1,57 @@
+#include "startup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+
+bool splashWaitOver(const QTime &start, const QTime &now, int minimumSeconds)
+{
+    return std::abs(start.msecsTo(now)) >= minimumSeconds * 1000;
+}
+
+namespace shell {
+
+ConnectRequest connectRequest(const LogOn &logOn, const StartOptions &options)
+{
+    ConnectRequest request;
+    request.options.host = logOn.host.toStdString();
+    request.options.user = logOn.user.toStdString();
+    request.options.password = logOn.password.toStdString();
+    request.options.connectTimeoutSeconds = options.connectTimeoutSeconds;
+    request.sqlPort = logOn.sqlPort;
+    request.openPort = logOn.openPort;
+    request.workstation = logOn.cisloPC;
+    request.database = databaseFromArguments(options.arguments, logOn.database);
+    request.options.database = request.database.toStdString();
+    request.options.port = portNumber(logOn.sqlPort);
+    request.programFile = options.programFile;
+    return request;
+}
+
+Placement currentPlacement(const QWidget &window)
+{
+    Placement p;
+    p.normal = window.normalGeometry();
+    p.valid = true;
+    p.showCmd = window.isMaximized() ? 3 : (window.isMinimized() ? 2 : 1);
+    p.pixelsPerInch = window.logicalDpiX();
+    return p;
+}
+
+QRect restoredGeometry(const Placement &placement, const QSize &minimum)
+{
+    QRect r = placement.normal;
+    r.setSize(r.size().expandedTo(minimum));
+    // A screen that has gone since (a second monitor, another resolution)
+    // must not keep the window out of sight.
+    QList<QRect> screens;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    return placeOnScreens(r, screens);
+}
+
+}  // namespace shell

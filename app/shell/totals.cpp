@@ -1,0 +1,40 @@
+#include "totals.h"
+
+#include "register/balance.h"
+
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+template <class Compute>
+std::optional<double> total(Compute compute)
+{
+    try {
+        const double v = compute();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        return v;
+    } catch (const db::Error &) {
+        throw;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Totals readTotals(db::Connection &c, const QString &centre, const registry::Period &period)
+{
+    using registry::Payment;
+    const QDateTime from(period.from, period.casod), to(period.to, period.casdo);
+    Totals t;
+    t.cash = total([&] { return registry::balanceTotal(c, centre, Payment::Cash); });
+    t.card = total([&] { return registry::balanceTotal(c, centre, Payment::Card); });
+    t.periodCash = total([&] { return registry::periodTotal(c, centre, Payment::Cash, from, to); });
+    t.periodCard = total([&] { return registry::periodTotal(c, centre, Payment::Card, from, to); });
+    return t;
+}
+
+}  // namespace shell
