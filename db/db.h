@@ -84,6 +84,7 @@ public:
 
     // The same, for the current row and a column named.
     bool isNull(std::string_view name) const { return isNull(cursor_, column(name)); }
+    std::string_view view(std::string_view name) const { return view(cursor_, column(name)); }
     std::string text(std::string_view name) const { return text(cursor_, column(name)); }
     std::int64_t toInt(std::string_view name) const { return toInt(cursor_, column(name)); }
     double toDouble(std::string_view name) const { return toDouble(cursor_, column(name)); }

@@ -1,5 +1,6 @@
 #include "eethandoff.h"
 
+#include "appcommon/sqlvalues.h"
 #include "common/inifile.h"
 #include "lineentry.h"
 
@@ -14,11 +15,6 @@
 namespace entry {
 
 namespace {
-
-QString qtext(const db::ResultSet &r, const char *column)
-{
-    return QString::fromStdString(r.text(column));
-}
 
 // The re-send gives every sale 5 s; a run may carry many of them.
 constexpr qint64 kResendPerSaleMs = 10000;
@@ -105,7 +101,7 @@ HandoffOutcome EetHandoff::odesli_na_eet(bool selectionHasRows)
 HandoffOutcome EetHandoff::registerVoucher()
 {
     db::Connection &c = *s_.connection;
-    auto eet = c.query("select * from pokl_eet where stredisko = ?", {db::text(s_.centre.toStdString())});
+    auto eet = c.query("select * from pokl_eet where stredisko = ?", {sqlvalues::text(s_.centre)});
     if (!eet.next())
         return {HandoffResult::NoIdentification, kNoEetIdentification};
     const std::string idprovoz = eet.text("idprovoz");
@@ -126,14 +122,12 @@ HandoffOutcome EetHandoff::registerVoucher()
     }
     const qint64 timeoutMs = std::max<qint64>(0, eet.toInt("timeout"));
 
-    const std::string w = db::quoteIdentifier(s_.workingTable.toStdString());
+    const std::string w = sqlvalues::tableName(s_.workingTable);
     auto line = c.query("select * from " + w + " order by cislo");
     if (!line.next())
         return {};
-    const QString pokdoklad = qtext(line, "pokdoklad");
-    QDateTime datum;
-    if (const auto d = line.toDateTime("datum"))
-        datum = QDateTime(QDate(d->year, d->month, d->day), QTime(d->hour, d->minute, d->second));
+    const QString pokdoklad = sqlvalues::text(line, "pokdoklad");
+    const QDateTime datum = sqlvalues::dateTime(line, "datum");
     const QString argument = saleArgument(pokdoklad, datum, line.toDouble("kc"), line.toDouble("zakl"),
                                           static_cast<int>(line.toInt("dph")), line.toDouble("dan"));
 
@@ -151,8 +145,8 @@ HandoffOutcome EetHandoff::registerVoucher()
     // those the newest.
     auto sale = c.query("select id from eet where uctenka_cislo = ? and idprovoz = ? and idkasa = ? "
                         "and (fik = ? or (fik is null and pkp = ?)) order by id desc limit 1",
-                        {db::text(pokdoklad.toStdString()), db::text(idprovoz), db::text(idkasa),
-                         db::text(answer_.toStdString()), db::text(answer_.toStdString())});
+                        {sqlvalues::text(pokdoklad), db::text(idprovoz), db::text(idkasa),
+                         sqlvalues::text(answer_), sqlvalues::text(answer_)});
     if (!sale.next())
         return {HandoffResult::NotRegistered, {}};
     c.execute("update " + w +

@@ -1,5 +1,7 @@
 #include "numbering.h"
 
+#include "appcommon/sqlvalues.h"
+
 namespace entry {
 
 namespace {
@@ -17,7 +19,7 @@ int nextOf(db::ResultSet r)
 int nextCidok(db::Connection &connection, const QString &centre)
 {
     return nextOf(connection.query("select max(cidok) as mcidok from pokladna where cidok < 99999 and stredisko = ?",
-                                   {db::text(centre.toStdString())}));
+                                   {sqlvalues::text(centre)}));
 }
 
 int nextCidokrok(db::Connection &connection, const QString &centre, int year)
@@ -26,7 +28,7 @@ int nextCidokrok(db::Connection &connection, const QString &centre, int year)
     // (stredisko, zedne) serves it; the two select the same lines.
     return nextOf(connection.query("select max(cidokrok) as mcidok from pokladna where cidok < 99999 and "
                                    "stredisko = ? and zedne >= ? and zedne <= ?",
-                                   {db::text(centre.toStdString()), db::DateTime{year, 1, 1, 0, 0, 0, true},
+                                   {sqlvalues::text(centre), db::DateTime{year, 1, 1, 0, 0, 0, true},
                                     db::DateTime{year, 12, 31, 0, 0, 0, true}}));
 }
 

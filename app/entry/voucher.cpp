@@ -1,6 +1,6 @@
 #include "voucher.h"
 
-#include "sqlparams.h"
+#include "appcommon/sqlvalues.h"
 #include "db/transaction.h"
 
 #include <cmath>
@@ -9,18 +9,19 @@ namespace entry {
 
 namespace {
 
-std::string W(const QString &workingTable)
-{
-    return db::quoteIdentifier(workingTable.toStdString());
-}
+using sqlvalues::date;
+using sqlvalues::timestamp;
+constexpr auto W = &sqlvalues::tableName;
 
-using sqlparams::date;
-using sqlparams::timestamp;
-constexpr auto txt = &sqlparams::text;
+// Short names: the lines have a field called text.
+db::Param txt(const QString &s)
+{
+    return sqlvalues::text(s);
+}
 
 QString qtext(const db::ResultSet &r, const char *column)
 {
-    return QString::fromStdString(r.text(column));
+    return sqlvalues::text(r, column);
 }
 
 // Holds the numbering lock of a centre; released on every way out.
@@ -103,8 +104,7 @@ std::optional<LineValues> lastLine(db::Connection &connection, const QString &wo
     l.phm = r.toDouble("phm");
     l.zaok = r.toDouble("zaok");
     l.dph = static_cast<int>(r.toInt("dph"));
-    if (const auto z = r.toDateTime("zedne"))
-        l.zedne = QDate(z->year, z->month, z->day);
+    l.zedne = sqlvalues::date(r, "zedne");
     return l;
 }
 
@@ -210,8 +210,8 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
 
     // Another workstation of the centre may have stored a voucher since the
     // lines were numbered: take the numbers again while the lock is held.
-    if (const auto zedne = lines.toDateTime("zedne")) {
-        const QDate voucherDate(zedne->year, zedne->month, zedne->day);
+    if (!lines.isNull("zedne")) {
+        const QDate voucherDate = sqlvalues::date(lines, "zedne");
         const VoucherNumber next = nextVoucherNumber(connection, s.centre, s.identifier, voucherDate);
         if (next.cidok != lines.toInt("cidok") || next.cidokrok != lines.toInt("cidokrok"))
             connection.execute("update " + w + " set cidok = ?, cidokrok = ?, pokdoklad = ?",

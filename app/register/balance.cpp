@@ -1,6 +1,6 @@
 #include "balance.h"
 
-#include "sqlparams.h"
+#include "appcommon/sqlvalues.h"
 
 namespace registry {
 
@@ -29,7 +29,7 @@ double balanceTotal(db::Connection &connection, const QString &centre, Payment p
         sql += "\r\nand rada2 = 0";
     } else {
         sql += "\r\nand rada2 = 0 and stredisko = ?";
-        params.push_back(db::text(centre.toStdString()));
+        params.push_back(sqlvalues::text(centre));
     }
     return sumOf(connection, sql, params);
 }
@@ -39,19 +39,19 @@ double periodTotal(db::Connection &connection, const QString &centre, Payment pa
 {
     std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n" + paymentCondition(payment) +
                       "\r\nand datum >= ?\r\nand datum <= ?";
-    std::vector<db::Param> params{sqlparams::timestamp(from), sqlparams::timestamp(to)};
+    std::vector<db::Param> params{sqlvalues::timestamp(from), sqlvalues::timestamp(to)};
     if (centre == kAllCentres) {
         sql += "\r\nand rada2 = 0";
     } else {
         sql += "\r\nand rada2 = 0 and stredisko = ?";
-        params.push_back(db::text(centre.toStdString()));
+        params.push_back(sqlvalues::text(centre));
     }
     return sumOf(connection, sql, params);
 }
 
 double voucherStartBalance(db::Connection &connection, const QString &centre)
 {
-    const db::Param params[] = {db::text(centre.toStdString())};
+    const db::Param params[] = {sqlvalues::text(centre)};
     return sumOf(connection,
                  "select sum(if(pohyb = \"P\", kc, kc * -1)) as celkemkasa from pokladna where stredisko = ?", params);
 }

@@ -1,5 +1,7 @@
 #include "listmodel.h"
 
+#include "appcommon/sqlvalues.h"
+
 #include <QCollator>
 #include <QDate>
 
@@ -71,8 +73,8 @@ void CashBookModel::rebuildOrder()
     order_.reserve(rows_.rowCount());
     for (std::size_t r = 0; r < rows_.rowCount(); ++r) {
         if (dicFilter_) {
-            const std::string_view dic = dicColumn_ ? rows_.view(r, *dicColumn_) : std::string_view{};
-            if (QString::fromUtf8(dic.data(), static_cast<qsizetype>(dic.size())) != *dicFilter_)
+            const QString dic = dicColumn_ ? sqlvalues::text(rows_, r, *dicColumn_) : QString();
+            if (dic != *dicFilter_)
                 continue;
         }
         order_.push_back(static_cast<std::uint32_t>(r));
@@ -94,8 +96,7 @@ void CashBookModel::rebuildOrder()
         std::vector<std::uint32_t> slot(rows_.rowCount());
         for (std::uint32_t r : order_) {
             slot[r] = static_cast<std::uint32_t>(keys.size());
-            const std::string_view v = rows_.view(r, col);
-            keys.push_back(collator.sortKey(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))));
+            keys.push_back(collator.sortKey(sqlvalues::text(rows_, r, col)));
         }
         std::stable_sort(order_.begin(), order_.end(),
                          [&](auto a, auto b) { return keys[slot[a]].compare(keys[slot[b]]) < 0; });
@@ -113,8 +114,7 @@ QString CashBookModel::fieldText(int row, const QString &field) const
     const auto col = rows_.findColumn(field.toStdString());
     if (!col)
         return {};
-    const std::string_view v = rows_.view(sourceRow(row), *col);
-    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    return sqlvalues::text(rows_, sourceRow(row), *col);
 }
 
 qint64 CashBookModel::fieldInt(int row, const QString &field) const
@@ -192,7 +192,7 @@ QString CashBookModel::displayText(std::size_t sourceRow, int column) const
     case db::ColumnKind::DateTime:
         return czechDate(v, columns_[static_cast<std::size_t>(column)].dateOnly);
     default:
-        return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+        return sqlvalues::text(rows_, sourceRow, col);
     }
 }
 

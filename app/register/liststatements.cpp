@@ -1,6 +1,6 @@
 #include "liststatements.h"
 
-#include "sqlparams.h"
+#include "appcommon/sqlvalues.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@ namespace registry {
 
 namespace {
 
-using sqlparams::text;
+using sqlvalues::text;
 
 const char *const kSelectionStart =
     "select id,cidok,pokdoklad, text, identifik, predko, pohyb, typ, kc, datum, zedne, castka, poradovec, dic from "
@@ -51,7 +51,7 @@ Statement selectionAtStart(const QString &centre, const Period &period)
 {
     Statement s;
     s.sql = std::string(kSelectionStart) + "\r\ndatum >= ?\r\n and datum <= ?";
-    s.params = {sqlparams::timestamp(period.from, period.casod), sqlparams::timestamp(period.to, period.casdo)};
+    s.params = {sqlvalues::timestamp(period.from, period.casod), sqlvalues::timestamp(period.to, period.casdo)};
     addCentreLine(s, centre);
     return s;
 }
@@ -63,9 +63,9 @@ Statement selectionForPeriod(const QString &centre, const Period &period, Period
     const std::string col = column == PeriodColumn::VoucherDate ? "zedne" : "datum";
     s.sql = std::string(kSelectionPeriod) + "\r\n" + col + " >= ?\r\n and " + col + " <= ?";
     if (column == PeriodColumn::VoucherDate)
-        s.params = {sqlparams::date(period.from), sqlparams::date(period.to)};
+        s.params = {sqlvalues::date(period.from), sqlvalues::date(period.to)};
     else
-        s.params = {sqlparams::timestamp(period.from, period.casod), sqlparams::timestamp(period.to, period.casdo)};
+        s.params = {sqlvalues::timestamp(period.from, period.casod), sqlvalues::timestamp(period.to, period.casdo)};
     if (!typeFilter.isEmpty()) {
         s.sql += "\r\nand typ = ?";
         s.params.push_back(text(typeFilter));
@@ -94,7 +94,7 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
     db::ResultSet r = connection.query(sql, params);
     QStringList entries;
     while (r.next()) {
-        const auto f = [&](const char *name) { return QString::fromStdString(r.text(name)); };
+        const auto f = [&](const char *name) { return text(r, name); };
         entries << f("zkratka") + QLatin1Char(' ') + f("popis") + QLatin1Char(';') + f("pokladna") +
                        QLatin1Char(';') + f("zaklad") + QLatin1Char(';') + f("dph") + QLatin1Char(';') + f("zaok") +
                        QLatin1Char(';') + f("sazba") + QLatin1Char(';') + f("koddp") + QLatin1Char(';') + f("eet");
@@ -104,7 +104,7 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
 
 void prepareWorkingTable(db::Connection &connection, const QString &workingTable)
 {
-    const std::string table = db::quoteIdentifier(workingTable.toStdString());
+    const std::string table = sqlvalues::tableName(workingTable);
     connection.execute("drop table if exists " + table);
     connection.execute("CREATE TABLE IF NOT EXISTS " + table + " select * from pokladna\r\nwhere pohyb = \"Y\"");
     connection.execute("truncate table " + table);
@@ -112,7 +112,7 @@ void prepareWorkingTable(db::Connection &connection, const QString &workingTable
 
 void copyLineToWorkingTable(db::Connection &connection, const QString &workingTable, qint64 id)
 {
-    const std::string table = db::quoteIdentifier(workingTable.toStdString());
+    const std::string table = sqlvalues::tableName(workingTable);
     connection.executeScript("truncate table " + table + ";\r\ninsert into " + table +
                                  " select * from pokladna where id = ?;",
                              {db::integer(id)});

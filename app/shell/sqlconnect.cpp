@@ -2,7 +2,7 @@
 
 #include "buildconfig.h"
 #include "db/transaction.h"
-#include "sqlparams.h"
+#include "appcommon/sqlvalues.h"
 
 #include <QFileInfo>
 
@@ -14,6 +14,10 @@
 #include <cstring>
 
 namespace shell {
+
+using sqlvalues::tableName;
+using sqlvalues::text;
+using sqlvalues::timestamp;
 
 namespace {
 
@@ -34,10 +38,10 @@ QString ownIPv4(const QString &hostName)
     return address;
 }
 
-void setReason(QString *reason, const QString &text)
+void setReason(QString *reason, const QString &message)
 {
     if (reason)
-        *reason = text;
+        *reason = message;
 }
 
 }  // namespace
@@ -118,24 +122,19 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
 
     try {
         const db::ResultSet columns = connection.query("SHOW COLUMNS FROM historiem");
-        const std::string module = request.module.toStdString();
-        const std::string workstation = request.workstation.toStdString();
-        const std::string centre = request.centre.toStdString();
         if (columns.rowCount() == 9) {
             connection.execute("insert into historiem values (NULL, ?, ?, ?, ?, ?, ?, ?, ?)",
-                               {db::text(module), db::text(workstation), db::text(centre), db::text(""),
-                                sqlparams::timestamp(record.now), db::text(record.address.toStdString()),
-                                db::text(record.userName.toStdString()),
-                                db::text(record.computerName.toStdString())});
+                               {text(request.module), text(request.workstation), text(request.centre), db::text(""),
+                                timestamp(record.now), text(record.address), text(record.userName),
+                                text(record.computerName)});
         } else {
             connection.execute("insert into historiem set modul = ?, pc = ?, stredisko = ?, datumcas = ?, "
                                "ipadr = ?, computeruser = ?, computername = ?, mdatumcas = ?, mverze = ?",
-                               {db::text(module), db::text(workstation), db::text(centre),
-                                sqlparams::timestamp(record.now), db::text(record.address.toStdString()),
-                                db::text(record.userName.toStdString()),
-                                db::text(record.computerName.toStdString()),
-                                record.programTime.isValid() ? sqlparams::timestamp(record.programTime) : db::null(),
-                                db::text(record.version.toStdString())});
+                               {text(request.module), text(request.workstation), text(request.centre),
+                                timestamp(record.now), text(record.address), text(record.userName),
+                                text(record.computerName),
+                                record.programTime.isValid() ? timestamp(record.programTime) : db::null(),
+                                text(record.version)});
         }
         connection.execute("set sql_mode=\"\"");
     } catch (const db::Error &e) {
@@ -149,10 +148,10 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
 bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type,
                 int width, const QString &nullClause, const QString &defaultValue)
 {
-    const std::string quotedTable = db::quoteIdentifier(table.toStdString());
+    const std::string quotedTable = tableName(table);
     db::ResultSet columns = connection.query("show columns from " + quotedTable);
     while (columns.next())
-        if (QString::fromStdString(columns.text("Field")).compare(column, Qt::CaseInsensitive) == 0)
+        if (text(columns, "Field").compare(column, Qt::CaseInsensitive) == 0)
             return false;
 
     // Column, type and default come from the fixed upkeep list, never from input.

@@ -1,5 +1,7 @@
 #include "systeminfo.h"
 
+#include "appcommon/sqlvalues.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -27,11 +29,6 @@ QString shown(const std::optional<T> &v, F format)
 QString asText(const QString &s)
 {
     return s;
-}
-
-QString str(db::ResultSet &r, const char *column)
-{
-    return QString::fromStdString(r.text(column));
 }
 
 // Moves to the first row whose variable_name is name; stays on the first row
@@ -125,34 +122,34 @@ QStringList databaseLines(db::Connection &connection)
     {
         db::ResultSet r = connection.query("select @@global.version as vers");
         r.next();
-        lines << QStringLiteral("Verze:") << kIndent + str(r, "vers");
+        lines << QStringLiteral("Verze:") << kIndent + sqlvalues::text(r, "vers");
     }
     {
         db::ResultSet r = connection.query("show variables");
         lines << QString();
         if (r.rowCount() > 0) {
             seekVariable(r, "datadir");
-            lines << QStringLiteral("Data:") << kIndent + str(r, "value");
+            lines << QStringLiteral("Data:") << kIndent + sqlvalues::text(r, "value");
         }
     }
     {
         db::ResultSet r = connection.query("show status");
         if (r.rowCount() > 0) {
             seekVariable(r, "Threads_connected");
-            lines << QStringLiteral("Připoj.: ") + str(r, "value");
+            lines << QStringLiteral("Připoj.: ") + sqlvalues::text(r, "value");
         }
     }
     {
         db::ResultSet r = connection.query("show processlist");
         while (r.next())
-            lines << kIndent + str(r, "user") << kIndent + str(r, "host");
+            lines << kIndent + sqlvalues::text(r, "user") << kIndent + sqlvalues::text(r, "host");
     }
     {
         db::ResultSet r = connection.query("show table status");
         lines << QStringLiteral("Tabulky:");
         while (r.next()) {
-            const QString comment = str(r, "comment");
-            lines << str(r, "name").toUpper() << kIndent + str(r, "rows") + QStringLiteral(" řád.")
+            const QString comment = sqlvalues::text(r, "comment");
+            lines << sqlvalues::text(r, "name").toUpper() << kIndent + sqlvalues::text(r, "rows") + QStringLiteral(" řád.")
                   << kIndent + comment.section(QLatin1Char(':'), 1, 1).trimmed() + QStringLiteral(" vol.");
         }
     }

@@ -10,6 +10,7 @@
 
 #include "bench/common/benchdb.h"
 #include "bench/common/medianreporter.h"
+#include "appcommon/sqlvalues.h"
 #include "entry/voucher.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ constexpr double kBudget = 1.5;
 
 db::Param txt(const QString &s)
 {
-    return db::text(s.toStdString());
+    return sqlvalues::text(s);
 }
 
 // Three receipt lines of 121 at 21 %, numbered and completed as "Zapsat"
@@ -94,7 +95,7 @@ void commit(db::Connection &c)
 // with its parameters, without anything around them.
 void bareStatements(db::Connection &c)
 {
-    const std::string w = db::quoteIdentifier(kW.toStdString());
+    const std::string w = sqlvalues::tableName(kW);
     const std::string lock = entry::numberingLockName(kCentre);
     const int year = QDate::currentDate().year();
     c.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
@@ -119,7 +120,7 @@ void bareStatements(db::Connection &c)
 void removeOwnVouchers(db::Connection &c)
 {
     c.execute("delete from pokladna where stredisko = ? and vystavil = ?", {txt(kCentre), txt(kIssuer)});
-    c.execute("drop table if exists " + db::quoteIdentifier(kW.toStdString()));
+    c.execute("drop table if exists " + sqlvalues::tableName(kW));
 }
 
 
