@@ -10,8 +10,7 @@ namespace {
 
 QAction *action(QObject *owner, const QString &text, const char *name)
 {
-    auto *a = named(new QAction(text, owner), name);
-    return a;
+    return named(new QAction(text, owner), name);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <cstdlib>
-
 template <class T>
 T *control(const QObject &window, const char *name)
 {
