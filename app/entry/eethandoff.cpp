@@ -1,5 +1,6 @@
 #include "eethandoff.h"
 
+#include "appcommon/amount.h"
 #include "appcommon/sqlvalues.h"
 #include "common/inifile.h"
 #include "lineentry.h"
@@ -26,10 +27,10 @@ QString saleArgument(const QString &pokdoklad, const QDateTime &datum, double kc
 {
     const QString zero = QStringLiteral("0.00");
     QStringList f{QStringLiteral("1"), pokdoklad, datum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  formatAmount(kc)};
-    f << (dph == 0 ? formatAmount(zakl) : zero);
-    f << (dph == 21 ? formatAmount(zakl) : zero) << (dph == 21 ? formatAmount(dan) : zero);
-    f << (dph == 15 ? formatAmount(zakl) : zero) << (dph == 15 ? formatAmount(dan) : zero);
+                  appcommon::formatAmount(kc)};
+    f << (dph == 0 ? appcommon::formatAmount(zakl) : zero);
+    f << (dph == 21 ? appcommon::formatAmount(zakl) : zero) << (dph == 21 ? appcommon::formatAmount(dan) : zero);
+    f << (dph == 15 ? appcommon::formatAmount(zakl) : zero) << (dph == 15 ? appcommon::formatAmount(dan) : zero);
     for (int i = 9; i <= 16; ++i)
         f << zero;
     return f.join(QLatin1Char('|'));

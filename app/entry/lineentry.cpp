@@ -1,5 +1,7 @@
 #include "lineentry.h"
 
+#include "appcommon/amount.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -112,14 +114,6 @@ TypedDate parseTypedDate(const QString &text)
     return {TypedDate::Valid, d};
 }
 
-QString formatAmount(double value)
-{
-    QString s = QString::number(value, 'f', 2);
-    if (s == QLatin1String("-0.00"))
-        s = QStringLiteral("0.00");
-    return s;
-}
-
 RateLists ratesForDate(const QDate &date)
 {
     RateLists r{{"0", "10", "15", "21"}, "21", {"0", "10", "15", "21"}};
@@ -202,7 +196,7 @@ std::optional<Amounts> afterRateChange(Amounts a, const QString &rateText, Amoun
 
 QString formatRounding(double value)
 {
-    return formatAmount(value);
+    return appcommon::formatAmount(value);
 }
 
 std::optional<Refusal> checkLine(const LineInput &line, const std::function<QString()> &vsFlag)

@@ -54,9 +54,6 @@ TypedDate parseTypedDate(const QString &text);
 inline const QString kBadDate =
     QStringLiteral("„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr nebo ddmmrrrr.");
 
-// "0.00" style with two decimals and "." as separator; never "-0.00".
-QString formatAmount(double value);
-
 // What the rate boxes hold for a voucher date (an invalid date stands for
 // an empty date edit).
 struct RateLists {

@@ -1,5 +1,6 @@
 #include "tdetail.h"
 
+#include "appcommon/amount.h"
 #include "common/inifile.h"
 #include "eethandoff.h"
 #include "shell/widgets.h"
@@ -392,12 +393,12 @@ void Tdetail::loadLine()
     suiDBComboBox2->setCurrentIndex(line.pohyb == QLatin1String("P") ? 0 : 1);
     suiDBEdit5->setText(line.dic);
     suiDBEdit10->setText(line.poradovec);
-    suiDBEdit6->setText(formatAmount(line.phm));
+    suiDBEdit6->setText(appcommon::formatAmount(line.phm));
     suiDBEdit9->setText(line.text);
     suiDBEdit8->setText(line.identifik);
-    suiDBEdit3->setText(formatAmount(line.zakl));
-    suiDBEdit4->setText(formatAmount(line.dan));
-    suiDBEdit15->setText(formatAmount(line.kc));
+    suiDBEdit3->setText(appcommon::formatAmount(line.zakl));
+    suiDBEdit4->setText(appcommon::formatAmount(line.dan));
+    suiDBEdit15->setText(appcommon::formatAmount(line.kc));
     amountSource = AmountSource::Base;
     loading = false;
 }
@@ -425,9 +426,9 @@ Amounts Tdetail::amounts() const
 
 void Tdetail::setAmounts(const Amounts &a)
 {
-    suiDBEdit3->setText(formatAmount(a.zakl));
-    suiDBEdit4->setText(formatAmount(a.dan));
-    suiDBEdit15->setText(formatAmount(a.kc));
+    suiDBEdit3->setText(appcommon::formatAmount(a.zakl));
+    suiDBEdit4->setText(appcommon::formatAmount(a.dan));
+    suiDBEdit15->setText(appcommon::formatAmount(a.kc));
 }
 
 void Tdetail::refreshLabel()

@@ -67,8 +67,8 @@ std::optional<QString> newVoucherRefusal(const QString &centre, const QString &f
     return std::nullopt;
 }
 
-void prepareWorkingTable(db::Connection &connection, const QString &workingTable, const QString &cst,
-                         const QDate &today)
+void createWorkingTableForNewVoucher(db::Connection &connection, const QString &workingTable, const QString &cst,
+                                     const QDate &today)
 {
     const std::string w = W(workingTable);
     connection.execute("drop table if exists " + w);

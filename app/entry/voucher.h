@@ -30,9 +30,10 @@ inline const QString kCash = QStringLiteral("HOTOVĚ");
 // Why "Nový doklad" is refused, or nothing when a voucher may be started.
 std::optional<QString> newVoucherRefusal(const QString &centre, const QString &filtrtypu);
 
-// Drops and creates W with the structure of pokladna and its first line.
-void prepareWorkingTable(db::Connection &connection, const QString &workingTable, const QString &cst,
-                         const QDate &today);
+// Drops and creates W with the structure of pokladna and the first line of a
+// new voucher.
+void createWorkingTableForNewVoucher(db::Connection &connection, const QString &workingTable, const QString &cst,
+                                     const QDate &today);
 
 // The columns of a line that the entry window shows or edits.
 struct LineValues {

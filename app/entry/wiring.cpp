@@ -49,7 +49,7 @@ void newVoucher(shell::RegisterContext &main, Tdetail &window, EntryContext &c)
     refreshContext(main, c);
     try {
         const double balance = registry::voucherStartBalance(main.connection(), main.aktstredisko());
-        prepareWorkingTable(main.connection(), main.pracovnitab(), c.cst, QDate::currentDate());
+        createWorkingTableForNewVoucher(main.connection(), main.pracovnitab(), c.cst, QDate::currentDate());
         main.setAktradek(1);
         c.aktradek = 1;
         window.Tag = 1;

@@ -102,7 +102,7 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
     return entries;
 }
 
-void prepareWorkingTable(db::Connection &connection, const QString &workingTable)
+void createEmptyWorkingTable(db::Connection &connection, const QString &workingTable)
 {
     const std::string table = sqlvalues::tableName(workingTable);
     connection.execute("drop table if exists " + table);
@@ -116,39 +116,6 @@ void copyLineToWorkingTable(db::Connection &connection, const QString &workingTa
     connection.executeScript("truncate table " + table + ";\r\ninsert into " + table +
                                  " select * from pokladna where id = ?;",
                              {db::integer(id)});
-}
-
-QString formatAmount(double value, const QString &pattern)
-{
-    const qint64 cents = std::llround(std::fabs(value) * 100.0);
-    const bool negative = cents != 0 && value < 0;
-    QString digits = QString::number(cents / 100);
-    const QString decimals = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-
-    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
-    const QString intPattern = point < 0 ? pattern : pattern.left(point);
-    // Walk the integer pattern from the right, placing one digit per placeholder.
-    QString out;
-    qsizetype d = digits.size();
-    for (qsizetype i = intPattern.size() - 1; i >= 0; --i) {
-        const QChar c = intPattern.at(i);
-        if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
-            if (d > 0)
-                out.prepend(digits.at(--d));
-            else if (c == QLatin1Char('0'))
-                out.prepend(QLatin1Char('0'));
-            else
-                break;
-        } else if (d > 0) {
-            out.prepend(c);
-        } else {
-            break;
-        }
-    }
-    if (d > 0)
-        out.prepend(digits.left(d));
-    out = out.trimmed();
-    return (negative ? QStringLiteral("-") : QString()) + out + QLatin1Char('.') + decimals;
 }
 
 }  // namespace registry

@@ -50,17 +50,8 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
 
 // Empties the working table for a voucher shown from the lists (drops it and
 // creates it with the structure of pokladna).
-void prepareWorkingTable(db::Connection &connection, const QString &workingTable);
+void createEmptyWorkingTable(db::Connection &connection, const QString &workingTable);
 // Puts the stored line id alone into the working table.
 void copyLineToWorkingTable(db::Connection &connection, const QString &workingTable, qint64 id);
-
-// "## ### ##0.00" style patterns: digits fill the placeholders from the right,
-// blanks between them group the integer part, "." separates the decimals.
-// Unused leading placeholders and their blanks are left out; digits beyond
-// the pattern go in front.
-QString formatAmount(double value, const QString &pattern);
-
-inline const QString kBalancePattern = QStringLiteral("## ### ##0.00");
-inline const QString kTotalPattern = QStringLiteral("### ##0.00");
 
 }  // namespace registry

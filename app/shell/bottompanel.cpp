@@ -3,6 +3,7 @@
 #include "named.h"
 #include "registercontext.h"
 
+#include "appcommon/amount.h"
 #include "register/liststatements.h"
 
 #include <QAction>
@@ -64,9 +65,9 @@ BottomPanel::BottomPanel(RegisterActions &actions, QWidget *parent) : QWidget(pa
 
 void BottomPanel::setBalances(const std::optional<double> &cash, const std::optional<double> &card)
 {
-    LMDLabelFill1->setText(cash ? registry::formatAmount(*cash, registry::kBalancePattern) + QStringLiteral(" Kč")
+    LMDLabelFill1->setText(cash ? appcommon::formatAmount(*cash, appcommon::kBalancePattern) + QStringLiteral(" Kč")
                                 : QStringLiteral("0,00 Kč"));
-    LMDLabelFill2->setText(card ? QStringLiteral("(kartou ") + registry::formatAmount(*card, registry::kTotalPattern) +
+    LMDLabelFill2->setText(card ? QStringLiteral("(kartou ") + appcommon::formatAmount(*card, appcommon::kTotalPattern) +
                                       QStringLiteral(" Kč)")
                                 : QStringLiteral("(kartou 0,00 Kč)"));
 }

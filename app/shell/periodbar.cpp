@@ -2,6 +2,8 @@
 
 #include "named.h"
 
+#include "appcommon/amount.h"
+
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
@@ -90,8 +92,8 @@ void PeriodBar::setCentre(const QString &centre)
 
 void PeriodBar::setTotals(const std::optional<double> &cash, const std::optional<double> &card)
 {
-    LMDLabelFill3->setText(cash ? registry::formatAmount(*cash, registry::kTotalPattern) : QStringLiteral("0,00"));
-    LMDLabelFill4->setText(card ? QStringLiteral("(") + registry::formatAmount(*card, registry::kTotalPattern) +
+    LMDLabelFill3->setText(cash ? appcommon::formatAmount(*cash, appcommon::kTotalPattern) : QStringLiteral("0,00"));
+    LMDLabelFill4->setText(card ? QStringLiteral("(") + appcommon::formatAmount(*card, appcommon::kTotalPattern) +
                                       QStringLiteral(")")
                                 : QStringLiteral("(0,00)"));
 }

@@ -2,6 +2,8 @@
 // lines and the version line, on top while the main window is prepared.
 #pragma once
 
+#include "appcommon/version.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -27,7 +29,7 @@ public:
     SplashText line2{QStringLiteral("pokladní doklady, EET"), {420, 237}, 11, QColor(0, 128, 0), true};
     SplashText line3{QString(), {490, 285}, 8, QColor(0, 128, 0), true};
     bool Vypisverze = true;
-    QString version = QStringLiteral("0.9.0.0");
+    QString version = appcommon::version();
 
     void setBitmap(const QPixmap &picture) { bitmap_ = picture; }
     void showSplash();

@@ -3,6 +3,7 @@
 #include "buildconfig.h"
 #include "db/transaction.h"
 #include "appcommon/sqlvalues.h"
+#include "appcommon/version.h"
 
 #include <QFileInfo>
 
@@ -70,7 +71,7 @@ StartRecord gatherStartRecord(const QString &programFile)
     if (const passwd *pw = getpwuid(geteuid()))
         r.userName = QString::fromLocal8Bit(pw->pw_name);
     r.programTime = QFileInfo(programFile).lastModified();
-    r.version = QStringLiteral(POKLADNA_VERSION);
+    r.version = appcommon::version();
     r.now = QDateTime::currentDateTime();
     return r;
 }

@@ -14,6 +14,8 @@
 #include "totals.h"
 #include "widgets.h"
 
+#include "appcommon/version.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,10 +29,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#ifndef POKLADNA_VERSION
-#define POKLADNA_VERSION "0.9.0.0"
-#endif
 
 namespace {
 
@@ -64,7 +62,7 @@ TForm1::TForm1(StartOptions options, shell::Dialogs *dialogs, QWidget *parent)
     resize(1320, 712);
     buildWindow();
     StartDialogSem1 = new shell::TStartDialogSem(nullptr);
-    StartDialogSem1->version = QStringLiteral(POKLADNA_VERSION);
+    StartDialogSem1->version = appcommon::version();
 }
 
 TForm1::~TForm1()
@@ -236,7 +234,7 @@ void TForm1::loadStoredSettings()
 void TForm1::FormShow()
 {
     applyColours();                                                                       // 1
-    rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));  // 2
+    rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") + appcommon::version());  // 2
     Soucetp();  // 3 (no warning: the splash is still up)
     // 4
     openList(view(shell::List::Selection), registry::selectionAtStart(aktstredisko_, period()));
@@ -547,7 +545,7 @@ void TForm1::ExRxDBGrid3DblClick(shell::CashBookView *sender)
     shell::CashBookView *selection = view(shell::List::Selection);
     try {
         if (sender != selection) {
-            registry::prepareWorkingTable(zmysqldatabase1, pracovnitab_);
+            registry::createEmptyWorkingTable(zmysqldatabase1, pracovnitab_);
             selection->clear();
             openList(selection, registry::selectionOfVoucher(model->fieldText(row, QStringLiteral("pokdoklad"))));
         }

@@ -41,7 +41,7 @@ void writeVoucher(db::Connection &c)
 {
     const QDate today = QDate::currentDate();
     const entry::TypeEntry type = entry::TypeEntry::parse(QStringLiteral("P1 Tržba;211;601;343;548;V;;N"));
-    entry::prepareWorkingTable(c, kW, kCentre, today);
+    entry::createWorkingTableForNewVoucher(c, kW, kCentre, today);
     entry::VoucherNumber number;
     for (int line = 1; line <= 3; ++line) {
         if (line > 1)

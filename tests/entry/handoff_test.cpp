@@ -71,7 +71,7 @@ protected:
 
     CommitResult commitEetReceipt(QDateTime now = QDateTime(QDate(2017, 3, 5), QTime(10, 15)))
     {
-        prepareWorkingTable(c(), kW, kCentre, now.date());
+        createWorkingTableForNewVoucher(c(), kW, kCentre, now.date());
         Typed t;
         t.typeEntry = "E1 Tržba EET;211;601;343;548;V;;A";
         saveLine(c(), kW, 1, t, now.date(), now);

@@ -46,7 +46,7 @@ protected:
     // What "Nový doklad" does before it shows the window.
     std::unique_ptr<Tdetail> newVoucher(double balance = 0)
     {
-        prepareWorkingTable(c(), kW, ctx.cst, QDate::currentDate());
+        createWorkingTableForNewVoucher(c(), kW, ctx.cst, QDate::currentDate());
         ctx.aktradek = 1;
         auto w = std::make_unique<Tdetail>(ctx);
         w->setDialogs(&dialogs);

@@ -38,8 +38,8 @@ TEST_F(EntryDb, NewVoucherRecreatesTheWorkingTableWithItsFirstLine)
     EXPECT_FALSE(newVoucherRefusal("01", ""));
 
     c().execute("create table _pokl03 (x int)");
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     auto r = c().query("select * from _pokl03");
     ASSERT_EQ(r.rowCount(), 1u);
     ASSERT_TRUE(r.next());
@@ -50,13 +50,13 @@ TEST_F(EntryDb, NewVoucherRecreatesTheWorkingTableWithItsFirstLine)
     EXPECT_EQ(r.text("pohyb"), "");
     EXPECT_EQ(r.text("datum"), "2017-03-05 00:00:00");
     EXPECT_EQ(r.text("zedne"), "2017-03-05");
-    EXPECT_THROW(prepareWorkingTable(c(), "_pokl03; drop table pokladna", "01", QDate(2017, 3, 5)), db::Error);
+    EXPECT_THROW(createWorkingTableForNewVoucher(c(), "_pokl03; drop table pokladna", "01", QDate(2017, 3, 5)), db::Error);
 }
 
 TEST_F(EntryDb, CompletedLineCarriesNumbersAccountsAndIssuer)
 {
     stored(kCentre, 6, 6, "2017-03-01");
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     Typed t;
     t.kc = 122;
     saveLine(c(), kW, 1, t, QDate(2017, 3, 5), QDateTime(QDate(2017, 3, 5), QTime(10, 15)));
@@ -100,7 +100,7 @@ TEST_F(EntryDb, CommitChecksTheVoucher)
     for (const auto &cs : cases) {
         SCOPED_TRACE(cs.name);
         c().execute("delete from pokladna");
-        prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+        createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
         int line = 1;
         for (const auto &t : cs.lines) {
             const auto n = saveLine(c(), kW, line, t, QDate(2017, 3, 5), QDateTime::currentDateTime());
@@ -140,7 +140,7 @@ TEST_F(EntryDb, StoredAmountsAreWholeHellers)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.kc);
-        prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+        createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
         Typed t;
         t.kc = k.kc;
         t.zakl = k.zakl;
@@ -159,7 +159,7 @@ TEST_F(EntryDb, StoredAmountsAreWholeHellers)
 // boundary can fall between the lines of a voucher.
 TEST_F(EntryDb, LinesOfOneVoucherShareTheEntryTime)
 {
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     const QDate day(2017, 3, 5);
     const auto n = saveLine(c(), kW, 1, Typed{}, day, QDateTime(day, QTime(23, 58, 10)));
     prepareNextLine(c(), kW, {2, "P", day, day, "", kCentre, n});
@@ -180,7 +180,7 @@ TEST_F(EntryDb, VoucherOfLastYearEnteredNowGetsEntryTimeOfItsYearEnd)
 {
     stored(kCentre, 40, 40, "2016-12-20");
     stored(kCentre, 41, 1, "2017-01-02");
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 1, 3));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 1, 3));
     saveLine(c(), kW, 1, Typed{}, QDate(2016, 12, 31), QDateTime(QDate(2017, 1, 3), QTime(9, 0)));
     ASSERT_EQ(commitVoucher(c(), kW, settings()).status, CommitStatus::Stored);
     auto r = c().query("select * from pokladna where cidok = 42");
@@ -193,7 +193,7 @@ TEST_F(EntryDb, VoucherOfLastYearEnteredNowGetsEntryTimeOfItsYearEnd)
 
 TEST_F(EntryDb, EmptyVoucherIsNotStored)
 {
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     const auto result = commitVoucher(c(), kW, settings());
     EXPECT_EQ(result.status, CommitStatus::Empty);
     EXPECT_EQ(result.message, QString("Prázdný doklad, doklad nelze uložit!"));
@@ -203,7 +203,7 @@ TEST_F(EntryDb, EmptyVoucherIsNotStored)
 
 TEST_F(EntryDb, NumberTakenMeanwhileIsTakenAgainAtTheCommit)
 {
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     const auto n = saveLine(c(), kW, 1, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
     prepareNextLine(c(), kW, {2, "P", QDate(2017, 3, 5), QDate(2017, 3, 5), "", kCentre, n});
     saveLine(c(), kW, 2, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
@@ -225,7 +225,7 @@ TEST_F(EntryDb, NumberingLockHeldElsewhereLeavesTheVoucherOpen)
     ASSERT_TRUE(got.next());
     ASSERT_EQ(got.toInt(0, 0), 1);
 
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     const auto n = saveLine(c(), kW, 1, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
     prepareNextLine(c(), kW, {2, "P", QDate(2017, 3, 5), QDate(2017, 3, 5), "", kCentre, n});
     auto s = settings();
@@ -239,7 +239,7 @@ TEST_F(EntryDb, NumberingLockHeldElsewhereLeavesTheVoucherOpen)
 
 TEST_F(EntryDb, HandoffThatFailsStopsTheCommit)
 {
-    prepareWorkingTable(c(), kW, "01", QDate(2017, 3, 5));
+    createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     Typed t;
     t.typeEntry = "E1 Tržba EET;211;601;343;548;V;;A";
     saveLine(c(), kW, 1, t, QDate(2017, 3, 5), QDateTime::currentDateTime());
@@ -266,7 +266,7 @@ TEST_F(EntryDb, RacingCommitsNeverShareANumber)
         conn.connect(database.options());
         conn.execute("set sql_mode=\"\"");
         for (int i = 0; i < kPerStation; ++i) {
-            prepareWorkingTable(conn, w, kCentre, QDate(2017, 3, 5));
+            createWorkingTableForNewVoucher(conn, w, kCentre, QDate(2017, 3, 5));
             saveLine(conn, w, 1, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
             CommitSettings s;
             s.centre = kCentre;

@@ -1,7 +1,7 @@
 // Logic behind the main window that needs no database: calendar months,
 // amount formats, the splash wait, the settings file, the window placement,
 // system lines and the single-instance rule.
-#include "register/liststatements.h"
+#include "appcommon/amount.h"
 #include "shell/calendar.h"
 #include "shell/settings.h"
 #include "shell/pracuji.h"
@@ -108,7 +108,7 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        const QString balance = registry::kBalancePattern, total = registry::kTotalPattern;
+        const QString balance = appcommon::kBalancePattern, total = appcommon::kTotalPattern;
         QTest::newRow("zero") << 0.0 << balance << "0.00";
         QTest::newRow("small") << 5.5 << balance << "5.50";
         QTest::newRow("thousands") << 1234.0 << balance << "1 234.00";
@@ -123,7 +123,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, pattern);
-        QTEST(registry::formatAmount(value, pattern), "text");
+        QTEST(appcommon::formatAmount(value, pattern), "text");
     }
 
     void splashWait_data()
