@@ -40,8 +40,7 @@ int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
         return 0;
     case shell::InstanceClaim::Running:
     case shell::InstanceClaim::Failed:
-        Form1->dialogs().message({QStringLiteral("Varnel05"), shell::DialogIcon::Stop, {QStringLiteral("OK")},
-                                  instance.failure()});
+        Form1->dialogs().error(QStringLiteral("Varnel05"), instance.failure());
         return claim == shell::InstanceClaim::Running ? 0 : 1;
     }
     QObject::connect(&instance, &shell::SingleInstance::raiseRequested, Form1.get(), [form = Form1.get()] {
