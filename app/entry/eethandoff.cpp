@@ -5,7 +5,6 @@
 #include "common/inifile.h"
 #include "lineentry.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
