@@ -7,8 +7,8 @@
 // filled by pokladna-gen when it holds fewer than N lines (default 1000000).
 // The server comes from POKLADNA_TEST_DB_* (see scripts/db).
 
-#include "bench/common/benchdb.h"
-#include "bench/common/medianreporter.h"
+#include "benchdb/benchdb.h"
+#include "benchdb/medianreporter.h"
 #include "entry/numbering.h"
 #include "register/balance.h"
 

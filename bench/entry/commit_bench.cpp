@@ -8,8 +8,8 @@
 // entry window runs for its lines. The vouchers of the run are deleted at
 // its end. Database and server as for balance-bench.
 
-#include "bench/common/benchdb.h"
-#include "bench/common/medianreporter.h"
+#include "benchdb/benchdb.h"
+#include "benchdb/medianreporter.h"
 #include "appcommon/sqlvalues.h"
 #include "entry/voucher.h"
 

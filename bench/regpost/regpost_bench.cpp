@@ -246,7 +246,7 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         setup = nullptr;
     } catch (const std::exception& e) {
-        std::cerr << "regpost_bench: " << e.what() << "\n";
+        std::cerr << "regpost-bench: " << e.what() << "\n";
         return 1;
     }
     return 0;
