@@ -1,6 +1,5 @@
 #include "sqlconnect.h"
 
-#include "buildconfig.h"
 #include "db/transaction.h"
 #include "appcommon/sqlvalues.h"
 #include "appcommon/version.h"

@@ -7,7 +7,7 @@
 #include "regclient/message.h"
 #include "regclient/signer.h"
 #include "regclient/transport.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

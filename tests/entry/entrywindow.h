@@ -4,7 +4,7 @@
 
 #include "common/inifile.h"
 #include "entry/tdetail.h"
-#include "regpost/harness.h"
+#include "support/regpostfolder.h"
 #include "support/eetsim.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "entrydb.h"
 #include "common/inifile.h"
 #include "entry/eethandoff.h"
-#include "regpost/harness.h"
+#include "support/regpostfolder.h"
 #include "support/eetsim.h"
 #include "support/scripteddialogs.h"
 

@@ -4,8 +4,8 @@
 
 #include "entry/wiring.h"
 #include "entrywindow.h"
-#include "mainwindow/controls.h"
-#include "mainwindow/fixture.h"
+#include "support/controls.h"
+#include "support/mainwindowfixture.h"
 #include "shell/pracuji.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The main window against a real database: start and end, centre change,
 // period bar, type and DIČ filters, sort and search, row bands, balances,
 // the settings file and the window placement.
-#include "controls.h"
-#include "fixture.h"
+#include "support/controls.h"
+#include "support/mainwindowfixture.h"
 
 #include "common/inifile.h"
 #include "shell/cashbookview.h"

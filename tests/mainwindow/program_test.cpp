@@ -1,9 +1,9 @@
 // The program's own start path, as main runs it, against a real database:
 // start and "Konec", "Konec" while the splash waits, a second start, and the
 // centre of the settings file on a stored voucher.
-#include "controls.h"
-#include "fixture.h"
-#include "program.h"
+#include "support/controls.h"
+#include "support/mainwindowfixture.h"
+#include "main/program.h"
 
 #include "common/inifile.h"
 #include "entry/tdetail.h"

@@ -1,7 +1,7 @@
 // Round trips of the client with eet-sim over HTTPS.
 
 #include "regclient/eetclient.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 

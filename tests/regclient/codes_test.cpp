@@ -3,7 +3,7 @@
 #include "regclient/codes.h"
 #include "regclient/credentials.h"
 #include "regclient/eetclient.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 

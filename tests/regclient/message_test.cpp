@@ -2,7 +2,7 @@
 // their protocol forms, codes matching the message, WS-Security header.
 
 #include "regclient/eetclient.h"
-#include "testutil.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // database and no EET service: every case ends before either is needed, or
 // fails to reach them.
 
-#include "harness.h"
+#include "support/regpostfolder.h"
 
 #include "support/eetsim.h"
 

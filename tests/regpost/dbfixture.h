@@ -2,7 +2,7 @@
 // A fresh test database, a folder with regpost and, when a test starts one,
 // eet-sim over HTTPS; regpost.ini points at both.
 
-#include "harness.h"
+#include "support/regpostfolder.h"
 
 #include "support/eetsim.h"
 #include "support/testdb.h"

@@ -5,7 +5,7 @@
 // The tests stop a server of their own (privateserver.h), never the one the
 // other tests of the run share.
 
-#include "config.h"
+#include "regpost/config.h"
 #include "dbfixture.h"
 #include "privateserver.h"
 

@@ -1,9 +1,9 @@
 // regpost.ini reading rules and the reception time form.
 
-#include "config.h"
-#include "sender.h"
+#include "regpost/config.h"
+#include "regpost/sender.h"
 
-#include "harness.h"
+#include "support/regpostfolder.h"
 
 #include <gtest/gtest.h>
 
