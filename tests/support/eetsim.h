@@ -1,6 +1,6 @@
 #pragma once
 // Starts the local EET service (eet-sim) as a child process for a test and
-// ends it afterwards. Header-only; link the CMake target eetsim_harness,
+// ends it afterwards. Header-only; link the CMake target support_eetsim,
 // which defines EETSIM_BINARY and POKLADNA_EET_DIR and builds eet-sim.
 //
 //   eetsim_test::EetSim sim;                 // HTTPS, schema checks, log
@@ -30,10 +30,10 @@
 #include "support/tempfolder.h"
 
 #ifndef EETSIM_BINARY
-#error "EETSIM_BINARY must name the eet-sim executable (link eetsim_harness)"
+#error "EETSIM_BINARY must name the eet-sim executable (link support_eetsim)"
 #endif
 #ifndef POKLADNA_EET_DIR
-#error "POKLADNA_EET_DIR must name the project's EET interface files (link eetsim_harness)"
+#error "POKLADNA_EET_DIR must name the project's EET interface files (link support_eetsim)"
 #endif
 
 namespace eetsim_test {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #ifndef REGPOST_BINARY
-#error "REGPOST_BINARY must name the regpost executable"
+#error "REGPOST_BINARY must name the regpost executable (link support_regpost)"
 #endif
 
 namespace regpost_test {
