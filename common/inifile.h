@@ -51,13 +51,13 @@ public:
 
 private:
     struct Line {
-        std::string raw;      // the line as read (comments, blank lines)
-        std::string key;      // empty for a line that holds no key
+        std::string raw;  // the line as read (comments, blank lines)
+        std::string key;  // empty for a line that holds no key
         std::string value;
     };
     struct Section {
         std::string name;
-        std::string header;   // the header line as read; empty only for the lines before the first header
+        std::string header;  // the header line as read; empty only for the lines before the first header
         std::vector<Line> lines;
     };
     Section *findSection(std::string_view name);

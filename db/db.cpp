@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <utility>
-#include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace db {
 
-Error::Error(std::string message, unsigned code) : std::runtime_error(std::move(message)), code_(code)
-{
-}
+Error::Error(std::string message, unsigned code) : std::runtime_error(std::move(message)), code_(code) {}
 
 namespace {
 
@@ -57,22 +55,16 @@ ColumnKind kindOf(const MYSQL_FIELD &f)
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
-        return ColumnKind::Integer;
+    case MYSQL_TYPE_YEAR: return ColumnKind::Integer;
     case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-        return ColumnKind::Number;
+    case MYSQL_TYPE_DOUBLE: return ColumnKind::Number;
     case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return ColumnKind::Decimal;
+    case MYSQL_TYPE_NEWDECIMAL: return ColumnKind::Decimal;
     case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-        return ColumnKind::Date;
+    case MYSQL_TYPE_NEWDATE: return ColumnKind::Date;
     case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return ColumnKind::DateTime;
-    case MYSQL_TYPE_TIME:
-        return ColumnKind::Time;
+    case MYSQL_TYPE_TIMESTAMP: return ColumnKind::DateTime;
+    case MYSQL_TYPE_TIME: return ColumnKind::Time;
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
@@ -83,10 +75,8 @@ ColumnKind kindOf(const MYSQL_FIELD &f)
     case MYSQL_TYPE_VAR_STRING:
     case MYSQL_TYPE_STRING:
     case MYSQL_TYPE_ENUM:
-    case MYSQL_TYPE_SET:
-        return ColumnKind::Text;
-    default:
-        return ColumnKind::Other;
+    case MYSQL_TYPE_SET: return ColumnKind::Text;
+    default: return ColumnKind::Other;
     }
 }
 
@@ -98,8 +88,8 @@ std::string formatTime(const MYSQL_TIME &t, ColumnKind kind)
     else if (kind == ColumnKind::Time)
         std::snprintf(buf, sizeof buf, "%s%02u:%02u:%02u", t.neg ? "-" : "", t.hour, t.minute, t.second);
     else
-        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
-                      t.minute, t.second);
+        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
     return buf;
 }
 
@@ -202,8 +192,7 @@ std::optional<std::size_t> ResultSet::findColumn(std::string_view name) const
 {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         const auto &n = names_[i];
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
             return i;
@@ -314,8 +303,7 @@ Connection::~Connection()
 }
 
 Connection::Connection(Connection &&other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      readTimeoutSeconds_(other.readTimeoutSeconds_),
+    : handle_(std::exchange(other.handle_, nullptr)), readTimeoutSeconds_(other.readTimeoutSeconds_),
       writeTimeoutSeconds_(other.writeTimeoutSeconds_)
 {
 }
@@ -367,8 +355,7 @@ void Connection::connect(const ConnectOptions &o)
     if (!mysql_real_connect(m, o.host.c_str(), o.user.c_str(), o.password.c_str(),
                             o.database.empty() ? nullptr : o.database.c_str(), o.port,
                             viaSocket ? o.unixSocket.c_str() : nullptr, 0)) {
-        Error e =
-            explainTimeout(clientError(m, "cannot connect to the database server"), started, timeout, timeout);
+        Error e = explainTimeout(clientError(m, "cannot connect to the database server"), started, timeout, timeout);
         mysql_close(m);
         throw e;
     }
@@ -623,9 +610,7 @@ ResultSet readStatementResult(MYSQL_STMT *s)
             }
             case ColumnKind::Date:
             case ColumnKind::DateTime:
-            case ColumnKind::Time:
-                rs.addCell(formatTime(times[i], kinds[i]));
-                break;
+            case ColumnKind::Time: rs.addCell(formatTime(times[i], kinds[i])); break;
             default:
                 rs.addCell(std::string_view(buffers[i].data(), std::min<std::size_t>(lengths[i], buffers[i].size())));
                 break;
@@ -668,8 +653,8 @@ ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> 
         throw statementError(guard.s);
     const unsigned long expected = mysql_stmt_param_count(guard.s);
     if (expected != params.size())
-        throw Error("Statement expects " + std::to_string(expected) + " parameters, " +
-                    std::to_string(params.size()) + " given");
+        throw Error("Statement expects " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) +
+                    " given");
     std::vector<MYSQL_BIND> binds;
     std::vector<MYSQL_TIME> times;
     std::vector<unsigned long> lengths;

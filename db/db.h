@@ -49,10 +49,22 @@ struct Null {
 // character set; nothing of it ever becomes part of the SQL text.
 using Param = std::variant<Null, std::string, std::int64_t, double, DateTime>;
 
-inline Param text(std::string_view s) { return Param{std::string(s)}; }
-inline Param integer(std::int64_t v) { return Param{v}; }
-inline Param number(double v) { return Param{v}; }
-inline Param null() { return Param{Null{}}; }
+inline Param text(std::string_view s)
+{
+    return Param{std::string(s)};
+}
+inline Param integer(std::int64_t v)
+{
+    return Param{v};
+}
+inline Param number(double v)
+{
+    return Param{v};
+}
+inline Param null()
+{
+    return Param{Null{}};
+}
 
 enum class ColumnKind { Text, Integer, Number, Decimal, Date, DateTime, Time, Blob, Other };
 
@@ -78,8 +90,8 @@ public:
     bool isNull(std::size_t row, std::size_t column) const;
     std::string_view view(std::size_t row, std::size_t column) const;  // empty for NULL
     std::string text(std::size_t row, std::size_t column) const { return std::string(view(row, column)); }
-    std::int64_t toInt(std::size_t row, std::size_t column) const;      // 0 for NULL
-    double toDouble(std::size_t row, std::size_t column) const;         // 0 for NULL
+    std::int64_t toInt(std::size_t row, std::size_t column) const;  // 0 for NULL
+    double toDouble(std::size_t row, std::size_t column) const;     // 0 for NULL
     std::optional<DateTime> toDateTime(std::size_t row, std::size_t column) const;
 
     // The same, for the current row and a column named.

@@ -10,9 +10,9 @@ namespace appcommon {
 // blanks between them group the integer part, "." separates the hellers.
 // Unused leading "#" and their blanks are left out; digits beyond the
 // pattern go in front. Never "-0.00".
-inline const QString kPlainPattern = QStringLiteral("0.00");           // the entry window, the EET sale
-inline const QString kBalancePattern = QStringLiteral("## ### ##0.00"); // the balance of the cash book
-inline const QString kTotalPattern = QStringLiteral("### ##0.00");     // card and period totals
+inline const QString kPlainPattern = QStringLiteral("0.00");             // the entry window, the EET sale
+inline const QString kBalancePattern = QStringLiteral("## ### ##0.00");  // the balance of the cash book
+inline const QString kTotalPattern = QStringLiteral("### ##0.00");       // card and period totals
 
 QString formatAmount(double value, const QString &pattern = kPlainPattern);
 

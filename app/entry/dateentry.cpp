@@ -61,15 +61,12 @@ void DateEntry::focusInEvent(QFocusEvent *event)
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-        selectAll();
-        break;
+    case Qt::OtherFocusReason: selectAll(); break;
     case Qt::MouseFocusReason:
         // After the press that would place the cursor.
         QTimer::singleShot(0, this, &QLineEdit::selectAll);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

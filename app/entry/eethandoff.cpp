@@ -111,9 +111,8 @@ HandoffOutcome EetHandoff::registerVoucher()
     try {
         ini::IniFile file = ini::IniFile::load(iniPath.toStdString());
         const std::pair<const char *, const char *> keys[] = {
-            {"URL", "url"},           {"Timeout", "timeout"}, {"CertHeslo", "certheslo"},
-            {"CertSoubor", "certsoubor"}, {"Overeni", "overeni"}, {"DIC", "dic"},
-            {"IdProvoz", "idprovoz"}, {"IdKasa", "idkasa"}};
+            {"URL", "url"},         {"Timeout", "timeout"}, {"CertHeslo", "certheslo"}, {"CertSoubor", "certsoubor"},
+            {"Overeni", "overeni"}, {"DIC", "dic"},         {"IdProvoz", "idprovoz"},   {"IdKasa", "idkasa"}};
         for (const auto &[key, column] : keys)
             file.setValue("EET", key, eet.text(column));
         file.save(iniPath.toStdString(), 0600);
@@ -145,8 +144,8 @@ HandoffOutcome EetHandoff::registerVoucher()
     // those the newest.
     auto sale = c.query("select id from eet where uctenka_cislo = ? and idprovoz = ? and idkasa = ? "
                         "and (fik = ? or (fik is null and pkp = ?)) order by id desc limit 1",
-                        {sqlvalues::text(pokdoklad), db::text(idprovoz), db::text(idkasa),
-                         sqlvalues::text(answer_), sqlvalues::text(answer_)});
+                        {sqlvalues::text(pokdoklad), db::text(idprovoz), db::text(idkasa), sqlvalues::text(answer_),
+                         sqlvalues::text(answer_)});
     if (!sale.next())
         return {HandoffResult::NotRegistered, {}};
     c.execute("update " + w +

@@ -19,8 +19,7 @@ inline const QString kPendingEet = QStringLiteral("EET k odeslání: ");
 
 // "1|" and the 16 sale fields of one voucher line, without quotes (the
 // argument is passed to the sender as one argument, no shell between).
-QString saleArgument(const QString &pokdoklad, const QDateTime &datum, double kc, double zakl, int dph,
-                     double dan);
+QString saleArgument(const QString &pokdoklad, const QDateTime &datum, double kc, double zakl, int dph, double dan);
 
 // The first line of regpost_vysl.log in the folder without CR and LF;
 // empty when the file is missing.
@@ -50,8 +49,8 @@ struct HandoffOutcome {
 struct HandoffSetup {
     db::Connection *connection = nullptr;
     QString workingTable;
-    QString centre;      // aktstredisko: the pokl_eet row
-    QString programDir;  // where regpost and its files live
+    QString centre;               // aktstredisko: the pokl_eet row
+    QString programDir;           // where regpost and its files live
     shell::BusyFactory makeBusy;  // may be empty
     // Limit of one registration: a fixed part plus this many time-outs of
     // pokl_eet, so a hung network cannot freeze the cash desk.

@@ -26,10 +26,10 @@ int nextCidokrok(db::Connection &connection, const QString &centre, int year)
 {
     // A range on zedne rather than year(zedne), so that the index on
     // (stredisko, zedne) serves it; the two select the same lines.
-    return nextOf(connection.query("select max(cidokrok) as mcidok from pokladna where cidok < 99999 and "
-                                   "stredisko = ? and zedne >= ? and zedne <= ?",
-                                   {sqlvalues::text(centre), db::DateTime{year, 1, 1, 0, 0, 0, true},
-                                    db::DateTime{year, 12, 31, 0, 0, 0, true}}));
+    return nextOf(connection.query(
+        "select max(cidokrok) as mcidok from pokladna where cidok < 99999 and "
+        "stredisko = ? and zedne >= ? and zedne <= ?",
+        {sqlvalues::text(centre), db::DateTime{year, 1, 1, 0, 0, 0, true}, db::DateTime{year, 12, 31, 0, 0, 0, true}}));
 }
 
 QString pokdoklad(int year, const QString &identifier, const QString &centre, int cidokrok)
@@ -37,8 +37,8 @@ QString pokdoklad(int year, const QString &identifier, const QString &centre, in
     const QString number = (QStringLiteral("00000") + QString::number(cidokrok)).right(3);
     if (cidokrok < 1000)
         return QString::number(year) + identifier + (QStringLiteral("0") + centre).right(2) + number;
-    return QString::number(year + 1000) + identifier + (QStringLiteral("0") + QString::number(centre.toInt())).right(2) +
-           number;
+    return QString::number(year + 1000) + identifier +
+           (QStringLiteral("0") + QString::number(centre.toInt())).right(2) + number;
 }
 
 VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centre, const QString &identifier,

@@ -6,6 +6,7 @@
 #include "shell/widgets.h"
 #include "taxidfile.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QToolButton>
-#include <QCalendarWidget>
 #include <QVBoxLayout>
 
 using namespace entry;
@@ -105,16 +105,31 @@ void Tdetail::buildControls()
     suiComboBox1->setEditable(true);
 
     // The components by their names, for whoever looks them up.
-    const std::pair<QWidget *, const char *> named[] = {
-        {suiDBEdit1, "suiDBEdit1"},         {suiDBEdit2, "suiDBEdit2"},     {suiDBEdit11, "suiDBEdit11"},
-        {suiDBComboBox2, "suiDBComboBox2"}, {suiDBComboBox1, "suiDBComboBox1"}, {DateEdit1, "DateEdit1"},
-        {suiDBEdit5, "suiDBEdit5"},         {suiButton5, "suiButton5"},     {suiDBEdit10, "suiDBEdit10"},
-        {suiButton6, "suiButton6"},         {suiDBEdit6, "suiDBEdit6"},     {suiDBEdit9, "suiDBEdit9"},
-        {suiDBEdit8, "suiDBEdit8"},         {suiDBEdit3, "suiDBEdit3"},     {suinumberedit1, "suinumberedit1"},
-        {suiDBEdit4, "suiDBEdit4"},         {zaok, "zaok"},                 {suiDBEdit15, "suiDBEdit15"},
-        {suiButton7, "suiButton7"},         {suiButton2, "suiButton2"},     {suiButton4, "suiButton4"},
-        {suiButton1, "suiButton1"},         {suiButton3, "suiButton3"},     {suiDBEdit7, "suiDBEdit7"},
-        {suiComboBox1, "suiComboBox1"}};
+    const std::pair<QWidget *, const char *> named[] = {{suiDBEdit1, "suiDBEdit1"},
+                                                        {suiDBEdit2, "suiDBEdit2"},
+                                                        {suiDBEdit11, "suiDBEdit11"},
+                                                        {suiDBComboBox2, "suiDBComboBox2"},
+                                                        {suiDBComboBox1, "suiDBComboBox1"},
+                                                        {DateEdit1, "DateEdit1"},
+                                                        {suiDBEdit5, "suiDBEdit5"},
+                                                        {suiButton5, "suiButton5"},
+                                                        {suiDBEdit10, "suiDBEdit10"},
+                                                        {suiButton6, "suiButton6"},
+                                                        {suiDBEdit6, "suiDBEdit6"},
+                                                        {suiDBEdit9, "suiDBEdit9"},
+                                                        {suiDBEdit8, "suiDBEdit8"},
+                                                        {suiDBEdit3, "suiDBEdit3"},
+                                                        {suinumberedit1, "suinumberedit1"},
+                                                        {suiDBEdit4, "suiDBEdit4"},
+                                                        {zaok, "zaok"},
+                                                        {suiDBEdit15, "suiDBEdit15"},
+                                                        {suiButton7, "suiButton7"},
+                                                        {suiButton2, "suiButton2"},
+                                                        {suiButton4, "suiButton4"},
+                                                        {suiButton1, "suiButton1"},
+                                                        {suiButton3, "suiButton3"},
+                                                        {suiDBEdit7, "suiDBEdit7"},
+                                                        {suiComboBox1, "suiComboBox1"}};
     for (const auto &[widget, name] : named)
         widget->setObjectName(QLatin1String(name));
 
@@ -208,8 +223,9 @@ void Tdetail::buildControls()
     connect(suiButton4, &QPushButton::clicked, this, &Tdetail::suiButton4Click);
     connect(suiButton3, &QPushButton::clicked, this, &Tdetail::suiButton3Click);
 
-    inputs = {suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1, suiDBEdit5, suiDBEdit10, suiDBEdit6,
-              suiDBEdit9, suiDBEdit8, suiDBEdit3, suinumberedit1, suiDBEdit4, suiDBEdit15, suiDBEdit7, suiComboBox1};
+    inputs = {suiDBEdit11,    suiDBComboBox2, suiDBComboBox1, DateEdit1,  suiDBEdit5,
+              suiDBEdit10,    suiDBEdit6,     suiDBEdit9,     suiDBEdit8, suiDBEdit3,
+              suinumberedit1, suiDBEdit4,     suiDBEdit15,    suiDBEdit7, suiComboBox1};
     for (QWidget *w : inputs)
         w->installEventFilter(this);
     setTabOrder();
@@ -234,11 +250,10 @@ void Tdetail::buildControls()
 void Tdetail::setTabOrder()
 {
     // The window's order, top to bottom; each copy button after its edit.
-    const QList<QWidget *> order{suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1,   suiDBEdit5,
-                                 suiButton5,  suiDBEdit10,    suiButton6,     suiDBEdit6,  suiDBEdit9,
-                                 suiDBEdit8,  suiButton7,     suiDBEdit3,     suinumberedit1, suiDBEdit4,
-                                 suiDBEdit15, suiDBEdit7,     suiComboBox1,   suiButton2,  suiButton4,
-                                 suiButton1,  suiButton3};
+    const QList<QWidget *> order{suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1,   suiDBEdit5, suiButton5,
+                                 suiDBEdit10, suiButton6,     suiDBEdit6,     suiDBEdit9,  suiDBEdit8, suiButton7,
+                                 suiDBEdit3,  suinumberedit1, suiDBEdit4,     suiDBEdit15, suiDBEdit7, suiComboBox1,
+                                 suiButton2,  suiButton4,     suiButton1,     suiButton3};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -468,12 +483,12 @@ void Tdetail::FormShow()
     pamatujVs.clear();
 
     for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, labelPohyb, labelZeDne, suiDBEdit8,
-                                                        labelIdentifikace, suiDBEdit4, suiDBEdit3, DateEdit1})
+                                                       labelIdentifikace, suiDBEdit4, suiDBEdit3, DateEdit1})
         w->setEnabled(true);
     suiButton4->setEnabled(false);
     DateEdit1->setDate(QDate::currentDate());
-    for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox1, suinumberedit1, suiDBEdit10, suiDBEdit15,
-                                                        suiDBEdit9})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{suiDBComboBox1, suinumberedit1, suiDBEdit10, suiDBEdit15, suiDBEdit9})
         w->setEnabled(true);
     loading = true;
     suiDBComboBox1->setCurrentIndex(suiDBComboBox1->count() > 0 ? 0 : -1);
@@ -830,9 +845,8 @@ void Tdetail::suiButton1Click()
         input.rateText = suinumberedit1->currentText();
         input.variableSymbol = suiDBEdit10->text();
         const QString code = typeCode(suiDBComboBox1->currentText());
-        if (const auto refusal = checkLine(input, [&] {
-                return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko);
-            })) {
+        if (const auto refusal =
+                checkLine(input, [&] { return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko); })) {
             oznam->error(kCaption, refusal->message);
             if (refusal->focus == Focus::Text)
                 suiDBEdit9->setFocus();
@@ -898,7 +912,7 @@ void Tdetail::suiButton1Click()
         suiComboBox1->setEditText(QString());
         suiButton4->setEnabled(true);
         for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, suiDBEdit8, labelIdentifikace, DateEdit1,
-                                                            labelPohyb, labelZeDne})
+                                                           labelPohyb, labelZeDne})
             w->setEnabled(false);
         for (QWidget *w : std::initializer_list<QWidget *>{suinumberedit1, suiDBEdit4, suiDBEdit3})
             w->setEnabled(true);

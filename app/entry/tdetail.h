@@ -34,8 +34,8 @@ public:
     // identification of the chosen entry. Empty: a plain list is shown.
     std::function<std::optional<std::pair<QString, QString>>(const QString &file)> pickTaxId;
 
-    int Tag = 0;            // 1 while a new voucher is entered
-    double stavkasy = 0;    // balance of the centre before the voucher
+    int Tag = 0;          // 1 while a new voucher is entered
+    double stavkasy = 0;  // balance of the centre before the voucher
 
     // Fills the type box with field 0 of the entries, item 0 selected.
     void fillTypes(const QStringList &entries);
@@ -45,15 +45,15 @@ public:
     void odesli_neodeslane_na_eet();
 
     // Controls, by the names the handlers use.
-    QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9,
-        *suiDBEdit8, *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
+    QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9, *suiDBEdit8,
+        *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
     QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
     entry::DateEntry *DateEdit1;
     QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
     QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
-    QWidget *suiPanel1;         // the collapsible panel "Doklad"
-    QToolButton *panelToggle;   // its header
-    QGroupBox *changesGroup;    // "Změny standardních hodnot"
+    QWidget *suiPanel1;        // the collapsible panel "Doklad"
+    QToolButton *panelToggle;  // its header
+    QGroupBox *changesGroup;   // "Změny standardních hodnot"
 
     // Handlers.
     void FormShow();
@@ -100,7 +100,7 @@ private:
     // The typed amount of an edit; refused with a message and the focus on
     // the edit when it is not a number.
     bool readable(QLineEdit *edit);
-    void loadLine();              // prac: the current line of W into the controls
+    void loadLine();  // prac: the current line of W into the controls
     entry::LineValues gatherLine() const;
     const QStringList &typeList() const;
     entry::TypeEntry selectedType() const;
@@ -124,5 +124,5 @@ private:
     QWidget *exitDone = nullptr;    // its exit handler already ran for this focus change
     entry::AmountSource amountSource = entry::AmountSource::Base;
     bool loading = false;
-    bool working = false;           // "Zapsat" or "Přenést" running
+    bool working = false;  // "Zapsat" or "Přenést" running
 };

@@ -126,8 +126,8 @@ void postLine(db::Connection &connection, const QString &workingTable, const Lin
 
 QString variableSymbolFlag(db::Connection &connection, const QString &typeCode, const QString &centre)
 {
-    auto r = connection.query("select vs from pokl_typd where zkratka = ? and stredisko = ?",
-                              {txt(typeCode), txt(centre)});
+    auto r =
+        connection.query("select vs from pokl_typd where zkratka = ? and stredisko = ?", {txt(typeCode), txt(centre)});
     if (!r.next())
         return QStringLiteral("N");
     return qtext(r, "vs").toUpper();
@@ -146,10 +146,10 @@ void completeLine(db::Connection &connection, const QString &workingTable, int l
         script += "update " + w + " set " + column + " = ?" + where;
     // A line completed halfway would enter the book without its accounts.
     db::Transaction transaction(connection);
-    connection.executeScript(script, {db::integer(c.rate), db::integer(c.number.cidok),
-                                      db::integer(c.number.cidokrok), txt(c.number.pokdoklad), timestamp(c.now),
-                                      date(c.voucherDate), txt(c.vystavil), txt(c.centre), txt(c.type.ucet1),
-                                      txt(c.type.ucet2), txt(c.type.ucet3), txt(c.type.ucet4), txt(c.type.koddp)});
+    connection.executeScript(script, {db::integer(c.rate), db::integer(c.number.cidok), db::integer(c.number.cidokrok),
+                                      txt(c.number.pokdoklad), timestamp(c.now), date(c.voucherDate), txt(c.vystavil),
+                                      txt(c.centre), txt(c.type.ucet1), txt(c.type.ucet2), txt(c.type.ucet3),
+                                      txt(c.type.ucet4), txt(c.type.koddp)});
     transaction.commit();
 }
 

@@ -34,10 +34,8 @@ int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
     shell::SingleInstance instance(shell::instanceScope(options.programFile, options.arguments), privateDir);
     const shell::InstanceClaim claim = instance.claim();
     switch (claim) {
-    case shell::InstanceClaim::First:
-        break;
-    case shell::InstanceClaim::Raised:
-        return 0;
+    case shell::InstanceClaim::First: break;
+    case shell::InstanceClaim::Raised: return 0;
     case shell::InstanceClaim::Running:
     case shell::InstanceClaim::Failed:
         Form1->dialogs().error(QStringLiteral("Varnel05"), instance.failure());

@@ -4,13 +4,10 @@
 
 #include <QDialog>
 
-#define POKLADNA_FRAME(Name, Caption)                                                  \
-    class Name : public QDialog {                                                      \
-    public:                                                                            \
-        explicit Name(QWidget *parent = nullptr) : QDialog(parent)                     \
-        {                                                                              \
-            setWindowTitle(QStringLiteral(Caption));                                   \
-        }                                                                              \
+#define POKLADNA_FRAME(Name, Caption)                                                                                  \
+    class Name : public QDialog {                                                                                      \
+    public:                                                                                                            \
+        explicit Name(QWidget *parent = nullptr) : QDialog(parent) { setWindowTitle(QStringLiteral(Caption)); }        \
     };
 
 POKLADNA_FRAME(TQRLabelsForm, "Pokladní doklad")

@@ -185,14 +185,10 @@ QString CashBookModel::displayText(std::size_t sourceRow, int column) const
     const std::string_view v = rows_.view(sourceRow, col);
     switch (rows_.columnKind(col)) {
     case db::ColumnKind::Number:
-    case db::ColumnKind::Decimal:
-        return QString::number(rows_.toDouble(sourceRow, col), 'f', 2);
-    case db::ColumnKind::Date:
-        return czechDate(v, true);
-    case db::ColumnKind::DateTime:
-        return czechDate(v, columns_[static_cast<std::size_t>(column)].dateOnly);
-    default:
-        return sqlvalues::text(rows_, sourceRow, col);
+    case db::ColumnKind::Decimal: return QString::number(rows_.toDouble(sourceRow, col), 'f', 2);
+    case db::ColumnKind::Date: return czechDate(v, true);
+    case db::ColumnKind::DateTime: return czechDate(v, columns_[static_cast<std::size_t>(column)].dateOnly);
+    default: return sqlvalues::text(rows_, sourceRow, col);
     }
 }
 
@@ -202,8 +198,7 @@ QVariant CashBookModel::data(const QModelIndex &index, int role) const
         return {};
     const std::size_t src = order_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(src, index.column());
+    case Qt::DisplayRole: return displayText(src, index.column());
     case Qt::BackgroundRole:
         // Lines of consecutive vouchers alternate in bands.
         if (cidokColumn_ && (rows_.toInt(src, *cidokColumn_) % 2 != 0))
@@ -211,12 +206,12 @@ QVariant CashBookModel::data(const QModelIndex &index, int role) const
         return QColor(Qt::white);
     case Qt::TextAlignmentRole: {
         const auto col = sourceColumn_[static_cast<std::size_t>(index.column())];
-        if (col && isNumeric(rows_.columnKind(*col)) && columns_[static_cast<std::size_t>(index.column())].field == QLatin1String("kc"))
+        if (col && isNumeric(rows_.columnKind(*col)) &&
+            columns_[static_cast<std::size_t>(index.column())].field == QLatin1String("kc"))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -19,7 +19,7 @@ namespace registry {
 struct ListColumn {
     QString field;  // column of the statement
     QString title;
-    int width = 0;  // px; 0 leaves the view's default
+    int width = 0;          // px; 0 leaves the view's default
     bool dateOnly = false;  // a time stamp shown as its date
 };
 

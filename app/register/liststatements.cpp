@@ -38,8 +38,9 @@ Statement sideListStatement(char pohyb, const QString &centre, bool allCentresAt
                 "\"\r\nand stredisko = ? order by datum, pokdoklad";
         s.params.push_back(text(centre));
     } else if (allCentresAtStart) {
-        s.sql = "select pokdoklad, kc, datum, typ, cidok,id,predko, identifik,datumzauct from pokladna where pohyb = \"" +
-                mv + "\" order by datum, pokdoklad";
+        s.sql =
+            "select pokdoklad, kc, datum, typ, cidok,id,predko, identifik,datumzauct from pokladna where pohyb = \"" +
+            mv + "\" order by datum, pokdoklad";
     } else {
         s.sql = "select pokdoklad, kc, datum, typ, cidok,id,datumzauct from pokladna where pohyb = \"" + mv +
                 "\" order by datum, pokdoklad";
@@ -95,9 +96,9 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
     QStringList entries;
     while (r.next()) {
         const auto f = [&](const char *name) { return text(r, name); };
-        entries << f("zkratka") + QLatin1Char(' ') + f("popis") + QLatin1Char(';') + f("pokladna") +
-                       QLatin1Char(';') + f("zaklad") + QLatin1Char(';') + f("dph") + QLatin1Char(';') + f("zaok") +
-                       QLatin1Char(';') + f("sazba") + QLatin1Char(';') + f("koddp") + QLatin1Char(';') + f("eet");
+        entries << f("zkratka") + QLatin1Char(' ') + f("popis") + QLatin1Char(';') + f("pokladna") + QLatin1Char(';') +
+                       f("zaklad") + QLatin1Char(';') + f("dph") + QLatin1Char(';') + f("zaok") + QLatin1Char(';') +
+                       f("sazba") + QLatin1Char(';') + f("koddp") + QLatin1Char(';') + f("eet");
     }
     return entries;
 }

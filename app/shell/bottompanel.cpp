@@ -56,8 +56,8 @@ BottomPanel::BottomPanel(RegisterActions &actions, QWidget *parent) : QWidget(pa
     connect(suiButton3, &QPushButton::clicked, actions.printSelection, &QAction::trigger);
 
     suiPopupMenu2 = named(new QMenu(this), "suiPopupMenu2");
-    QAction *asList = named(suiPopupMenu2->addAction(QStringLiteral("tisk výběru jako Seznam dokladů")),
-                            "tiskvbrujakoseznamdoklad1");
+    QAction *asList =
+        named(suiPopupMenu2->addAction(QStringLiteral("tisk výběru jako Seznam dokladů")), "tiskvbrujakoseznamdoklad1");
     connect(asList, &QAction::triggered, suiButton3, &QPushButton::click);
     suiPopupMenu2->addAction(actions.printCashBook);
     connect(suiPopupMenu2, &QMenu::aboutToShow, this, &BottomPanel::printMenuOpening);
@@ -67,8 +67,8 @@ void BottomPanel::setBalances(const std::optional<double> &cash, const std::opti
 {
     LMDLabelFill1->setText(cash ? appcommon::formatAmount(*cash, appcommon::kBalancePattern) + QStringLiteral(" Kč")
                                 : QStringLiteral("0,00 Kč"));
-    LMDLabelFill2->setText(card ? QStringLiteral("(kartou ") + appcommon::formatAmount(*card, appcommon::kTotalPattern) +
-                                      QStringLiteral(" Kč)")
+    LMDLabelFill2->setText(card ? QStringLiteral("(kartou ") +
+                                      appcommon::formatAmount(*card, appcommon::kTotalPattern) + QStringLiteral(" Kč)")
                                 : QStringLiteral("(kartou 0,00 Kč)"));
 }
 

@@ -30,10 +30,10 @@ public:
     void arrange();
 
 signals:
-    void manualClicked();       // "?"
-    void printMenuClicked();    // the arrow beside "Tisk výběru"
+    void manualClicked();     // "?"
+    void printMenuClicked();  // the arrow beside "Tisk výběru"
     void printMenuOpening();
-    void endClicked();          // "Konec"
+    void endClicked();  // "Konec"
 
 private:
     QLabel *LMDLabelFill1, *LMDLabelFill2, *VrLed1;

@@ -13,8 +13,8 @@ QDate nextMonth(const QDate &first)
 
 QString monthName(int month)
 {
-    static const char *const names[] = {"leden", "únor", "březen", "duben", "květen", "červen",
-                                        "červenec", "srpen", "září", "říjen", "listopad", "prosinec"};
+    static const char *const names[] = {"leden",    "únor",  "březen", "duben", "květen",   "červen",
+                                        "červenec", "srpen", "září",   "říjen", "listopad", "prosinec"};
     return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
 }
 

@@ -9,8 +9,7 @@
 
 int Tpracuji::step = 0;
 
-Tpracuji::Tpracuji(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+Tpracuji::Tpracuji(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setFixedSize(225, 67);
     auto *outer = new QVBoxLayout(this);

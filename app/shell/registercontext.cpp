@@ -16,8 +16,7 @@ QAction *action(QObject *owner, const QString &text, const char *name)
 }  // namespace
 
 RegisterActions::RegisterActions(QObject *parent)
-    : QObject(parent),
-      newVoucher(action(this, QStringLiteral("Nový doklad"), "newVoucher")),
+    : QObject(parent), newVoucher(action(this, QStringLiteral("Nový doklad"), "newVoucher")),
       printVoucher(action(this, QStringLiteral("Tisk dokladu"), "printVoucher")),
       printSelection(action(this, QStringLiteral("Tisk výběru"), "printSelection")),
       printCashBook(action(this, QStringLiteral("tisk výběru jako Pokladní kniha"), "tiskvbrujakoPokladnkniha1")),

@@ -28,16 +28,16 @@ SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
     suiImagePanel4 = new PeriodBar(this);
     l->addWidget(suiImagePanel4);
 
-    ExRxDBGrid3 = named(new CashBookView({{QStringLiteral("pokdoklad"), QStringLiteral("Doklad"), 67, false},
-                                          {QStringLiteral("zedne"), QStringLiteral("Ze dne"), 60, false},
-                                          {QStringLiteral("text"), QStringLiteral("Popis"), 188, false},
-                                          {QStringLiteral("pohyb"), QStringLiteral("Pohyb"), 42, false},
-                                          {QStringLiteral("typ"), QStringLiteral("Typ"), 34, false},
-                                          {QStringLiteral("kc"), QStringLiteral("Kč"), 70, false},
-                                          {QStringLiteral("datum"), QStringLiteral("Datum pořízení"), 109, false}},
-                                         QColor(211, 231, 211), QStringLiteral("Dvojklik - detail řádku dokladu"),
-                                         true, this),
-                        "ExRxDBGrid3");
+    ExRxDBGrid3 =
+        named(new CashBookView({{QStringLiteral("pokdoklad"), QStringLiteral("Doklad"), 67, false},
+                                {QStringLiteral("zedne"), QStringLiteral("Ze dne"), 60, false},
+                                {QStringLiteral("text"), QStringLiteral("Popis"), 188, false},
+                                {QStringLiteral("pohyb"), QStringLiteral("Pohyb"), 42, false},
+                                {QStringLiteral("typ"), QStringLiteral("Typ"), 34, false},
+                                {QStringLiteral("kc"), QStringLiteral("Kč"), 70, false},
+                                {QStringLiteral("datum"), QStringLiteral("Datum pořízení"), 109, false}},
+                               QColor(211, 231, 211), QStringLiteral("Dvojklik - detail řádku dokladu"), true, this),
+              "ExRxDBGrid3");
     ExRxDBGrid3->horizontalHeader()->setCursor(Qt::PointingHandCursor);  // titles sort and search
     ExRxDBGrid3->horizontalHeader()->setSectionsClickable(true);
     connect(ExRxDBGrid3->horizontalHeader(), &QHeaderView::sectionClicked, this, &SelectionPanel::titleClicked);
@@ -85,9 +85,8 @@ SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
     CashBookView *list = ExRxDBGrid3;
     connect(first, &QToolButton::clicked, list, [list] { list->setCurrentRow(0); });
     connect(prior, &QToolButton::clicked, list, [list] { list->setCurrentRow(std::max(0, list->currentRow() - 1)); });
-    connect(next, &QToolButton::clicked, list, [list] {
-        list->setCurrentRow(std::min(list->rows()->rowCount() - 1, list->currentRow() + 1));
-    });
+    connect(next, &QToolButton::clicked, list,
+            [list] { list->setCurrentRow(std::min(list->rows()->rowCount() - 1, list->currentRow() + 1)); });
     connect(last, &QToolButton::clicked, list, &CashBookView::moveToLast);
     l->addWidget(nav);
 }
@@ -134,4 +133,3 @@ void SelectionPanel::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace shell
-

@@ -15,7 +15,7 @@ struct Placement {
     int flags = 0;
     int showCmd = 1;  // 1 normal, 2 minimised, 3 maximised
     int pixelsPerInch = 96;
-    QRect normal;     // left, top, right, bottom as stored
+    QRect normal;  // left, top, right, bottom as stored
     bool valid = false;
 };
 
@@ -23,7 +23,7 @@ struct Settings {
     QString vys;
     QString cst = QStringLiteral("00");
     QString cpc = QStringLiteral("00");
-    bool centrum = false;             // suiCheckBox1
+    bool centrum = false;  // suiCheckBox1
     int idnt = 9;
     QString ic = QStringLiteral("0");
     QString dic = QStringLiteral("0");
@@ -32,7 +32,7 @@ struct Settings {
     bool typesButtonEnabled = false;  // suiButton4
     bool uctynadok = false;
     bool panelyon = false;
-    bool aktivniEet = false;          // suiCheckBox2
+    bool aktivniEet = false;  // suiCheckBox2
     QTime casod = QTime(7, 0, 0);
     QTime casdo = QTime(17, 0, 0);
     Placement placement;

@@ -15,10 +15,9 @@ QColor SideLists::band()
 
 SideLists::SideLists(const QList<QAction *> &menuItems, QWidget *parent) : QSplitter(Qt::Vertical, parent)
 {
-    const std::vector<registry::ListColumn> columns{
-        {QStringLiteral("pokdoklad"), QStringLiteral("Doklad"), 65, false},
-        {QStringLiteral("kc"), QStringLiteral("Kč"), 45, false},
-        {QStringLiteral("datum"), QStringLiteral("Pořízeno"), 60, true}};
+    const std::vector<registry::ListColumn> columns{{QStringLiteral("pokdoklad"), QStringLiteral("Doklad"), 65, false},
+                                                    {QStringLiteral("kc"), QStringLiteral("Kč"), 45, false},
+                                                    {QStringLiteral("datum"), QStringLiteral("Pořízeno"), 60, true}};
     const QString hint = QStringLiteral("Dvojklik - zobrazení dokladu");
     receipts_ = new CashBookView(columns, band(), hint, false);
     receipts_->setObjectName(QStringLiteral("ExrxDBGrid1"));

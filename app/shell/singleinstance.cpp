@@ -152,9 +152,7 @@ InstanceClaim SingleInstance::claim()
     for (const auto &g : guarded) {
         auto lock = std::make_unique<Lock>();
         switch (lock->take(g.file)) {
-        case Lock::Held:
-            locks_.push_back(std::move(lock));
-            continue;
+        case Lock::Held: locks_.push_back(std::move(lock)); continue;
         case Lock::Busy:
             locks_.clear();
             if (askToRaise(g.key))
@@ -162,7 +160,8 @@ InstanceClaim SingleInstance::claim()
             failure_ = g.what + QStringLiteral(" a nelze ji přenést do popředí.");
             return InstanceClaim::Running;
         case Lock::Error:
-            failure_ = QStringLiteral("Nelze ověřit, zda pokladna už neběží: zámek \"%1\": %2").arg(g.file, systemReason());
+            failure_ =
+                QStringLiteral("Nelze ověřit, zda pokladna už neběží: zámek \"%1\": %2").arg(g.file, systemReason());
             locks_.clear();
             return InstanceClaim::Failed;
         }

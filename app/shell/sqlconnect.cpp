@@ -1,8 +1,8 @@
 #include "sqlconnect.h"
 
-#include "db/transaction.h"
 #include "appcommon/sqlvalues.h"
 #include "appcommon/version.h"
+#include "db/transaction.h"
 
 #include <QFileInfo>
 
@@ -128,13 +128,12 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
                                 timestamp(record.now), text(record.address), text(record.userName),
                                 text(record.computerName)});
         } else {
-            connection.execute("insert into historiem set modul = ?, pc = ?, stredisko = ?, datumcas = ?, "
-                               "ipadr = ?, computeruser = ?, computername = ?, mdatumcas = ?, mverze = ?",
-                               {text(request.module), text(request.workstation), text(request.centre),
-                                timestamp(record.now), text(record.address), text(record.userName),
-                                text(record.computerName),
-                                record.programTime.isValid() ? timestamp(record.programTime) : db::null(),
-                                text(record.version)});
+            connection.execute(
+                "insert into historiem set modul = ?, pc = ?, stredisko = ?, datumcas = ?, "
+                "ipadr = ?, computeruser = ?, computername = ?, mdatumcas = ?, mverze = ?",
+                {text(request.module), text(request.workstation), text(request.centre), timestamp(record.now),
+                 text(record.address), text(record.userName), text(record.computerName),
+                 record.programTime.isValid() ? timestamp(record.programTime) : db::null(), text(record.version)});
         }
         connection.execute("set sql_mode=\"\"");
     } catch (const db::Error &e) {
@@ -145,8 +144,8 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
     return true;
 }
 
-bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type,
-                int width, const QString &nullClause, const QString &defaultValue)
+bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type, int width,
+                const QString &nullClause, const QString &defaultValue)
 {
     const std::string quotedTable = tableName(table);
     db::ResultSet columns = connection.query("show columns from " + quotedTable);
@@ -170,8 +169,8 @@ void Uprav(db::Connection &connection)
     // One transaction: a renumbering cut short would never be done again.
     db::Transaction transaction(connection);
     connection.execute("update pokladna set cidokrok = cidok");
-    db::ResultSet centres =
-        connection.query("select stredisko from pokladna where year(datum) = 2009 group by stredisko order by stredisko");
+    db::ResultSet centres = connection.query(
+        "select stredisko from pokladna where year(datum) = 2009 group by stredisko order by stredisko");
     while (centres.next()) {
         const std::string centre = centres.text("stredisko");
         db::ResultSet first = connection.query(
@@ -188,10 +187,9 @@ int upkeepSchema(db::Connection &connection)
 {
     int added = 0;
     for (const UpkeepColumn &c : kUpkeepColumns) {
-        const bool wasAdded =
-            Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
-                       QString::fromLatin1(c.type), c.width, QString::fromLatin1(c.nullClause),
-                       QString::fromLatin1(c.defaultValue));
+        const bool wasAdded = Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                                         QString::fromLatin1(c.type), c.width, QString::fromLatin1(c.nullClause),
+                                         QString::fromLatin1(c.defaultValue));
         if (wasAdded) {
             ++added;
             if (std::strcmp(c.column, "cidokrok") == 0 && std::strcmp(c.table, "pokladna") == 0)

@@ -19,11 +19,11 @@ struct ConnectRequest {
     QString centre = QStringLiteral("00");
     QString module = QStringLiteral("Pokladna");
     QString database;
-    QString programFile;         // the executable, for its time and version
+    QString programFile;  // the executable, for its time and version
 };
 
 struct StartRecord {
-    QString address;        // first IPv4 address of the own host name
+    QString address;  // first IPv4 address of the own host name
     QString userName;
     QString computerName;
     QDateTime programTime;  // modification time of the program file
@@ -42,8 +42,8 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
                QString *reason = nullptr);
 
 // Adds a column when the table lacks it. True when it was added.
-bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type,
-                int width, const QString &nullClause, const QString &defaultValue);
+bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type, int width,
+                const QString &nullClause, const QString &defaultValue);
 
 // Renumbers cidokrok of 2009 from 1 per centre, after cidokrok was added.
 void Uprav(db::Connection &connection);

@@ -149,7 +149,8 @@ QStringList databaseLines(db::Connection &connection)
         lines << QStringLiteral("Tabulky:");
         while (r.next()) {
             const QString comment = sqlvalues::text(r, "comment");
-            lines << sqlvalues::text(r, "name").toUpper() << kIndent + sqlvalues::text(r, "rows") + QStringLiteral(" řád.")
+            lines << sqlvalues::text(r, "name").toUpper()
+                  << kIndent + sqlvalues::text(r, "rows") + QStringLiteral(" řád.")
                   << kIndent + comment.section(QLatin1Char(':'), 1, 1).trimmed() + QStringLiteral(" vol.");
         }
     }

@@ -120,8 +120,8 @@ void TForm1::buildWindow()
     connect(LMDPanelFill3->noSort(), &QAction::triggered, this, &TForm1::Zruitsetdn1Click);
     row->addWidget(LMDPanelFill3, 1);
 
-    for (shell::CashBookView *list : {view(shell::List::Receipts), view(shell::List::Expenditures),
-                                      view(shell::List::Selection)})
+    for (shell::CashBookView *list :
+         {view(shell::List::Receipts), view(shell::List::Expenditures), view(shell::List::Selection)})
         connect(list, &QTableView::doubleClicked, this, [this, list] { ExRxDBGrid3DblClick(list); });
 
     suiSideChannel2 =
@@ -233,9 +233,10 @@ void TForm1::loadStoredSettings()
 
 void TForm1::FormShow()
 {
-    applyColours();                                                                       // 1
-    rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") + appcommon::version());  // 2
-    Soucetp();  // 3 (no warning: the splash is still up)
+    applyColours();  // 1
+    rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") +
+                                               appcommon::version());  // 2
+    Soucetp();                                                         // 3 (no warning: the splash is still up)
     // 4
     openList(view(shell::List::Selection), registry::selectionAtStart(aktstredisko_, period()));
     // 5

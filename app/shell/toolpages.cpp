@@ -7,9 +7,9 @@
 
 #include <QAction>
 #include <QCalendarWidget>
-#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -115,9 +115,9 @@ AboutPage::AboutPage(QWidget *parent) : QTabWidget(parent)
     OvcLabel3 = centred("OvcLabel3", QStringLiteral("modul"), QStringLiteral("color: grey;"));
     OvcLabel1 = centred("OvcLabel1", QStringLiteral("pokladna"),
                         QStringLiteral("font-size: 16px; color: navy; font-weight: bold;"));
-    OvcLabel4 = centred("OvcLabel4",
-                        QStringLiteral("Pokladní doklady, pokladní kniha a evidence tržeb pro středisko i celou firmu."),
-                        QStringLiteral("color: #404040; font-size: 8pt;"));
+    OvcLabel4 = centred(
+        "OvcLabel4", QStringLiteral("Pokladní doklady, pokladní kniha a evidence tržeb pro středisko i celou firmu."),
+        QStringLiteral("color: #404040; font-size: 8pt;"));
     pl->addStretch(1);
     OvcLabel5 = centred("OvcLabel5", QString(), QStringLiteral("font-size: 8pt;"));
     addTab(program, QStringLiteral("Program"));

@@ -24,7 +24,8 @@ SidePanel::SidePanel(const QString &caption, int openWidth, Qt::Edge edge, QWidg
     layout->setSpacing(0);
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("sideHeader"));
-    header_->setStyleSheet(QStringLiteral("#sideHeader { background: #1f6794; } QLabel { color: white; font-weight: bold; }"));
+    header_->setStyleSheet(
+        QStringLiteral("#sideHeader { background: #1f6794; } QLabel { color: white; font-weight: bold; }"));
     auto *hl = new QHBoxLayout(header_);
     hl->setContentsMargins(6, 2, 2, 2);
     hl->addWidget(new QLabel(caption, header_), 1);
@@ -119,9 +120,8 @@ Calculator::Calculator(QWidget *parent) : QWidget(parent)
     layout->addWidget(tape_);
     auto *grid = new QGridLayout;
     grid->setSpacing(2);
-    const char *const keys[] = {"MC", "MR", "M+", "M-", "7", "8", "9", "/", "4", "5",
-                                "6",  "*",  "1",  "2",  "3", "-", "0", ".", "=", "+",
-                                "C"};
+    const char *const keys[] = {"MC", "MR", "M+", "M-", "7", "8", "9", "/", "4", "5", "6",
+                                "*",  "1",  "2",  "3",  "-", "0", ".", "=", "+", "C"};
     int i = 0;
     for (const char *k : keys) {
         auto *b = new QPushButton(QString::fromLatin1(k), this);
@@ -143,11 +143,16 @@ Calculator::Calculator(QWidget *parent) : QWidget(parent)
 void Calculator::apply()
 {
     const double value = display_->text().toDouble();
-    if (pending_ == QLatin1String("+")) accumulator_ += value;
-    else if (pending_ == QLatin1String("-")) accumulator_ -= value;
-    else if (pending_ == QLatin1String("*")) accumulator_ *= value;
-    else if (pending_ == QLatin1String("/")) accumulator_ = value != 0 ? accumulator_ / value : 0;
-    else accumulator_ = value;
+    if (pending_ == QLatin1String("+"))
+        accumulator_ += value;
+    else if (pending_ == QLatin1String("-"))
+        accumulator_ -= value;
+    else if (pending_ == QLatin1String("*"))
+        accumulator_ *= value;
+    else if (pending_ == QLatin1String("/"))
+        accumulator_ = value != 0 ? accumulator_ / value : 0;
+    else
+        accumulator_ = value;
 }
 
 void Calculator::key(const QString &k)
@@ -235,7 +240,8 @@ QValidator::State SingleLineValidator::validate(QString &input, int &pos) const
     int newPos = pos;
     for (qsizetype i = 0; i < input.size(); ++i) {
         const QChar c = input.at(i);
-        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+        const bool lineBreak =
+            c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
         if (!lineBreak) {
             out += c;
             continue;

@@ -24,8 +24,8 @@ const QString kCentre = QStringLiteral("01");
 const QDateTime kDayFrom(QDate(2025, 6, 16), QTime(0, 0, 0));
 const QDateTime kDayTo(QDate(2025, 6, 16), QTime(23, 59, 59));
 constexpr int kYear = 2025;
-const char *kFullScan = "select sum(kc) from pokladna ignore index (ix_pokladna_saldo, ix_pokladna_obdobi, ix_pokladna_stav)";
-
+const char *kFullScan =
+    "select sum(kc) from pokladna ignore index (ix_pokladna_saldo, ix_pokladna_obdobi, ix_pokladna_stav)";
 
 }  // namespace
 
@@ -90,16 +90,16 @@ int main(int argc, char **argv)
 
     const double scan = reporter.medians["full_scan"];
     bool withinBudget = true;
-    std::cout << "\nMedian as a ratio to the full scan (" << std::fixed << std::setprecision(2) << scan
-              << " ms), " << lines << " lines, centre 01:\n";
+    std::cout << "\nMedian as a ratio to the full scan (" << std::fixed << std::setprecision(2) << scan << " ms), "
+              << lines << " lines, centre 01:\n";
     for (const Case &k : cases) {
         if (std::string(k.name) == "full_scan" || !reporter.medians.count(k.name))
             continue;
         const double ratio = reporter.medians[k.name] / scan;
         const bool ok = k.budget == 0 || ratio <= k.budget;
         withinBudget = withinBudget && ok;
-        std::cout << "  " << std::left << std::setw(28) << k.name << std::right << std::setw(10)
-                  << std::setprecision(4) << ratio;
+        std::cout << "  " << std::left << std::setw(28) << k.name << std::right << std::setw(10) << std::setprecision(4)
+                  << ratio;
         if (k.budget > 0)
             std::cout << "  (budget " << std::setprecision(2) << k.budget << (ok ? ", ok)" : ", OVER)");
         std::cout << "\n";

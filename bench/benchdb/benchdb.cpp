@@ -82,8 +82,8 @@ void prepare(const Options &options, const std::string &program)
 
     const std::string gen = ownFolder() + "/pokladna-gen";
     const std::string count = std::to_string(options.lines);
-    const char *argv[] = {gen.c_str(), "--database", options.database.c_str(), "--lines", count.c_str(),
-                          "--centres", "10", nullptr};
+    const char *argv[] = {gen.c_str(), "--database", options.database.c_str(), "--lines", count.c_str(), "--centres",
+                          "10",        nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, gen.c_str(), nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
         throw std::runtime_error("cannot start " + gen);

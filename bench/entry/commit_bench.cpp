@@ -8,9 +8,9 @@
 // entry window runs for its lines. The vouchers of the run are deleted at
 // its end. Database and server as for balance-bench.
 
+#include "appcommon/sqlvalues.h"
 #include "benchdb/benchdb.h"
 #include "benchdb/medianreporter.h"
-#include "appcommon/sqlvalues.h"
 #include "entry/voucher.h"
 
 #include <benchmark/benchmark.h>
@@ -122,7 +122,6 @@ void removeOwnVouchers(db::Connection &c)
     c.execute("delete from pokladna where stredisko = ? and vystavil = ?", {txt(kCentre), txt(kIssuer)});
     c.execute("drop table if exists " + sqlvalues::tableName(kW));
 }
-
 
 // One commit per repetition; writing the voucher is not measured.
 void measure(benchmark::State &state, db::Connection &c, void (*run)(db::Connection &))

@@ -7,17 +7,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <unistd.h>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,21 +114,17 @@ struct Type {
 };
 
 const Type kTypes[] = {
-    {"P", "PT", "Tržba prodejna", "V", "A", 21},
-    {"P", "PS", "Tržba služby", "S", "A", 15},
-    {"P", "PV", "Vklad do pokladny", "0", "N", 0},
-    {"P", "PZ", "Příjem záloha", "0", "N", 0},
-    {"V", "VN", "Nákup materiálu", "V", "N", 21},
-    {"V", "VP", "Poštovné", "0", "N", 0},
-    {"V", "PHM", "Pohonné hmoty", "V", "N", 21},
-    {"V", "VO", "Odvod do banky", "0", "N", 0},
+    {"P", "PT", "Tržba prodejna", "V", "A", 21},   {"P", "PS", "Tržba služby", "S", "A", 15},
+    {"P", "PV", "Vklad do pokladny", "0", "N", 0}, {"P", "PZ", "Příjem záloha", "0", "N", 0},
+    {"V", "VN", "Nákup materiálu", "V", "N", 21},  {"V", "VP", "Poštovné", "0", "N", 0},
+    {"V", "PHM", "Pohonné hmoty", "V", "N", 21},   {"V", "VO", "Odvod do banky", "0", "N", 0},
 };
 
-const char *kTexts[] = {"Prodej zboží", "Tržba za den", "Servis kola", "Nákup kancelářských potřeb",
-                        "Poštovné - balík", "Tankování služební vůz", "Odvod tržby do banky", "Drobný nákup",
-                        "Záloha na zakázku", "Oprava tiskárny"};
-const char *kNames[] = {"Jan Novák", "Petra Svobodová", "Alza.cz a.s.", "Česká pošta, s.p.", "Benzina s.r.o.",
-                        "Komerční banka", "Zákazník", "Marie Dvořáková"};
+const char *kTexts[] = {
+    "Prodej zboží",           "Tržba za den",         "Servis kola",  "Nákup kancelářských potřeb", "Poštovné - balík",
+    "Tankování služební vůz", "Odvod tržby do banky", "Drobný nákup", "Záloha na zakázku",          "Oprava tiskárny"};
+const char *kNames[] = {"Jan Novák",      "Petra Svobodová", "Alza.cz a.s.", "Česká pošta, s.p.",
+                        "Benzina s.r.o.", "Komerční banka",  "Zákazník",     "Marie Dvořáková"};
 
 // Lines go to a tab-separated file that the server loads in one go: far
 // faster than inserts for a million lines.
@@ -201,10 +197,10 @@ private:
 // afterwards (a sorted build is much cheaper than a million key inserts).
 std::vector<std::string> secondaryKeys(db::Connection &c)
 {
-    db::ResultSet r = c.query(
-        "select index_name as n, group_concat(column_name order by seq_in_index separator ',') as cols "
-        "from information_schema.statistics where table_schema = database() and table_name = 'pokladna' "
-        "and index_name <> 'PRIMARY' and non_unique = 1 group by index_name");
+    db::ResultSet r =
+        c.query("select index_name as n, group_concat(column_name order by seq_in_index separator ',') as cols "
+                "from information_schema.statistics where table_schema = database() and table_name = 'pokladna' "
+                "and index_name <> 'PRIMARY' and non_unique = 1 group by index_name");
     std::vector<std::string> keys;
     while (r.next()) {
         std::string cols;
@@ -290,7 +286,8 @@ int main(int argc, char **argv)
             const int centre = 1 + pick(o.centres);
             CentreState &st = state[static_cast<std::size_t>(centre)];
             const std::string s = centreCode(centre);
-            const auto when = static_cast<time_t>(std::min(t1 - 1, t0 + step * static_cast<double>(voucherIndex++) + pick(60)));
+            const auto when =
+                static_cast<time_t>(std::min(t1 - 1, t0 + step * static_cast<double>(voucherIndex++) + pick(60)));
             std::tm tm{};
             gmtime_r(&when, &tm);
             const int year = tm.tm_year + 1900;
@@ -337,17 +334,39 @@ int main(int argc, char **argv)
                 if (reversal)
                     text = "STORNO - " + text;
                 std::vector<db::Param> row{
-                    db::integer(line), db::text(number), db::integer(cidok), db::integer(cidokrok),
-                    db::text(receipt ? "P" : "V"), db::text(type.zkratka), db::text(text),
-                    db::text(kNames[pick(8)]), db::text(std::to_string(pick(100000))), db::text(chance(0.3) ? "CZ12345678" : ""),
-                    zedne, datum, db::number(kc), db::number(zk), db::number(dn), db::integer(type.rate),
-                    db::number(zaok), platba, db::text(std::string(type.zkratka) + " " + type.popis),
-                    db::text("211000"), db::text(receipt ? "602000" : "501000"), db::text("343100"),
-                    db::text("548000"), db::text(""), db::text(s), db::text(s), db::text("Jan Novák"),
-                    db::integer(secondSeries ? 1 : 0), db::text(eet ? "A" : "N"),
+                    db::integer(line),
+                    db::text(number),
+                    db::integer(cidok),
+                    db::integer(cidokrok),
+                    db::text(receipt ? "P" : "V"),
+                    db::text(type.zkratka),
+                    db::text(text),
+                    db::text(kNames[pick(8)]),
+                    db::text(std::to_string(pick(100000))),
+                    db::text(chance(0.3) ? "CZ12345678" : ""),
+                    zedne,
+                    datum,
+                    db::number(kc),
+                    db::number(zk),
+                    db::number(dn),
+                    db::integer(type.rate),
+                    db::number(zaok),
+                    platba,
+                    db::text(std::string(type.zkratka) + " " + type.popis),
+                    db::text("211000"),
+                    db::text(receipt ? "602000" : "501000"),
+                    db::text("343100"),
+                    db::text("548000"),
+                    db::text(""),
+                    db::text(s),
+                    db::text(s),
+                    db::text("Jan Novák"),
+                    db::integer(secondSeries ? 1 : 0),
+                    db::text(eet ? "A" : "N"),
                     reversal ? db::Param(db::DateTime{1900, 1, 1, 0, 0, 0, false})
                              : (posted ? db::Param(db::DateTime{year, 12, 31, 20, 0, 0, false}) : db::null()),
-                    eet ? db::text("KASA" + s) : db::null(), eet ? db::text(std::to_string(100 + centre)) : db::null(),
+                    eet ? db::text("KASA" + s) : db::null(),
+                    eet ? db::text(std::to_string(100 + centre)) : db::null(),
                     eet ? db::text("b3a09b52-7c87-4014-a496-4c7a53cf9125-ff") : db::null(),
                     eet ? db::text(std::string(344, 'A')) : db::null(),
                     eet ? db::text("01234567-89ABCDEF-01234567-89ABCDEF-01234567") : db::null(),
@@ -363,10 +382,9 @@ int main(int argc, char **argv)
                 add += std::string(i ? "," : "") + " add key " + keys[i];
             c.execute(add);
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::cout << "pokladna-gen: " << written << " lines, " << o.centres << " centres, years " << o.firstYear
-                  << "-" << o.lastYear << " in " << seconds << " s\n";
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << "pokladna-gen: " << written << " lines, " << o.centres << " centres, years " << o.firstYear << "-"
+                  << o.lastYear << " in " << seconds << " s\n";
     } catch (const std::exception &e) {
         std::cerr << "pokladna-gen: " << e.what() << "\n";
         return 1;

@@ -40,18 +40,18 @@
 namespace {
 
 constexpr int kPending = 1000;
-const char* const kCertPassword = "eet";
+const char *const kCertPassword = "eet";
 
-std::string env(const char* name)
+std::string env(const char *name)
 {
-    const char* v = std::getenv(name);
+    const char *v = std::getenv(name);
     if (!v || !*v)
         throw std::runtime_error(std::string(name) + " is not set: start a server with scripts/db start DIR "
                                                      "and export the variables of DIR/env");
     return v;
 }
 
-std::string readAll(const std::filesystem::path& p)
+std::string readAll(const std::filesystem::path &p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -83,8 +83,8 @@ struct Setup {
         folder = ::mkdtemp(pattern);
         std::filesystem::copy_file(REGPOST_BINARY, folder / "regpost");
         const std::string ini = "[MySql]\r\nIP=" + server.host + "\r\nPort=" + std::to_string(server.port) +
-                                "\r\nUser=" + server.user + "\r\nPassword=" + server.password + "\r\nDatabase=" +
-                                database + "\r\n[EET]\r\nURL=" + sim->url() +
+                                "\r\nUser=" + server.user + "\r\nPassword=" + server.password +
+                                "\r\nDatabase=" + database + "\r\n[EET]\r\nURL=" + sim->url() +
                                 "\r\nTimeout=2000\r\nDIC=CZ00000019\r\nCertHeslo=" + kCertPassword +
                                 "\r\nCertSoubor=" + eetsim_test::playgroundCertificate() +
                                 "\r\nOvereni=0\r\nIdProvoz=11\r\nIdKasa=K1\r\nCaSoubor=" + sim->caFile() + "\r\n";
@@ -105,7 +105,7 @@ struct Setup {
     }
 
     // Runs regpost; returns its standard error. Throws unless it exits 0.
-    std::string run(const std::string& argument, bool timing = false) const
+    std::string run(const std::string &argument, bool timing = false) const
     {
         const auto errFile = folder / "stderr";
         const pid_t pid = ::fork();
@@ -115,7 +115,7 @@ struct Setup {
             if (timing)
                 ::setenv("REGPOST_TIMING", "1", 1);
             const std::string exe = (folder / "regpost").string();
-            ::execl(exe.c_str(), exe.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+            ::execl(exe.c_str(), exe.c_str(), argument.c_str(), static_cast<char *>(nullptr));
             ::_exit(127);
         }
         int status = 0;
@@ -133,24 +133,29 @@ struct Setup {
     }
 };
 
-Setup* setup = nullptr;
+Setup *setup = nullptr;
 
-void Mode1EndToEnd(benchmark::State& state)
+void Mode1EndToEnd(benchmark::State &state)
 {
     int n = 0;
     for (auto _ : state) {
-        setup->run("1|B1/" + std::to_string(++n) +
-                   "|2017-01-10 10:00:00|1234.50|0.00|1000.00|210.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|24.50|0.00");
+        setup->run(
+            "1|B1/" + std::to_string(++n) +
+            "|2017-01-10 10:00:00|1234.50|0.00|1000.00|210.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|24.50|0.00");
         if (setup->answer().size() != 39)
             state.SkipWithError("no FIK");
     }
 }
-BENCHMARK(Mode1EndToEnd)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(Mode1EndToEnd)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void fillPending()
 {
-    db::Connection& c = setup->connection;
+    db::Connection &c = setup->connection;
     c.execute("delete from eet");
     for (int i = 0; i < kPending; i += 100) {
         std::string sql = "insert into eet (idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, zakl_dan1, dan1, "
@@ -164,7 +169,7 @@ void fillPending()
     }
 }
 
-void Mode3Resend(benchmark::State& state)
+void Mode3Resend(benchmark::State &state)
 {
     double dbMs = 0, eetMs = 0;
     for (auto _ : state) {
@@ -178,14 +183,14 @@ void Mode3Resend(benchmark::State& state)
         std::sscanf(errors.c_str() + errors.find("database_ms="), "database_ms=%lf eet_ms=%lf", &dbMs, &eetMs);
         state.ResumeTiming();
     }
-    state.counters["sales_per_s"] = benchmark::Counter(static_cast<double>(kPending) * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["sales_per_s"] = benchmark::Counter(
+        static_cast<double>(kPending) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["db_ms"] = dbMs;
     state.counters["eet_client_ms"] = eetMs;
 }
 BENCHMARK(Mode3Resend)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void SignAndPostOnly(benchmark::State& state)
+void SignAndPostOnly(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     const auto cert = regclient::Credentials::load(eetsim_test::playgroundCertificate(), kCertPassword);
@@ -205,11 +210,11 @@ void SignAndPostOnly(benchmark::State& state)
             s.poradCis = "B3/" + std::to_string(j);
             s.datTrzby = *regclient::localTimestamp("2017-01-10 10:00:00");
             s.celkTrzba = "1234.50";
-            for (const char* a : {"zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3",
-                                  "cest_sluz", "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct",
-                                  "cerp_zuct"})
-                s.amounts.emplace_back(a, std::string_view(a) == "zakl_dan1" ? "1000.00"
-                                          : std::string_view(a) == "dan1"    ? "210.00"
+            for (const char *a :
+                 {"zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3", "cest_sluz",
+                  "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"})
+                s.amounts.emplace_back(a, std::string_view(a) == "zakl_dan1"   ? "1000.00"
+                                          : std::string_view(a) == "dan1"      ? "210.00"
                                           : std::string_view(a) == "cerp_zuct" ? "-80.00"
                                                                                : "0.00");
             const auto codes = regclient::computeCodes(cert.key(), regclient::pkpPlaintext(s));
@@ -234,9 +239,9 @@ void SignAndPostOnly(benchmark::State& state)
 }
 BENCHMARK(SignAndPostOnly)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     try {
@@ -245,7 +250,7 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         setup = nullptr;
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::cerr << "regpost-bench: " << e.what() << "\n";
         return 1;
     }

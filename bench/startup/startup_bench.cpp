@@ -60,10 +60,11 @@ int main(int argc, char *argv[])
     QFile(program).open(QIODevice::WriteOnly);
     QFile ini(dir.filePath(QStringLiteral("varnel05.ini")));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\nDatabase=%5\r\nCisloPC=99\r\n")
-                  .arg(env("POKLADNA_TEST_DB_HOST"), env("POKLADNA_TEST_DB_PORT"), env("POKLADNA_TEST_DB_USER"),
-                       env("POKLADNA_TEST_DB_PASSWORD"), database)
-                  .toUtf8());
+    ini.write(
+        QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\nDatabase=%5\r\nCisloPC=99\r\n")
+            .arg(env("POKLADNA_TEST_DB_HOST"), env("POKLADNA_TEST_DB_PORT"), env("POKLADNA_TEST_DB_USER"),
+                 env("POKLADNA_TEST_DB_PASSWORD"), database)
+            .toUtf8());
     ini.close();
     QFile settings(dir.filePath(QStringLiteral("pokladna/tilo05.INI")));
     settings.open(QIODevice::WriteOnly);
@@ -88,8 +89,10 @@ int main(int argc, char *argv[])
     const qint64 ms = timer.elapsed();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("centre %s: start %s, FormCreate..FormShow %lld ms (FormCreate %lld ms), peak memory %ld MB, receipts %d, expenditures %d\n",
-                qPrintable(centre), started ? "ok" : "FAILED", static_cast<long long>(ms), static_cast<long long>(create), usage.ru_maxrss / 1024,
-                window.rows(shell::List::Receipts).rowCount(), window.rows(shell::List::Expenditures).rowCount());
+    std::printf("centre %s: start %s, FormCreate..FormShow %lld ms (FormCreate %lld ms), peak memory %ld MB, receipts "
+                "%d, expenditures %d\n",
+                qPrintable(centre), started ? "ok" : "FAILED", static_cast<long long>(ms),
+                static_cast<long long>(create), usage.ru_maxrss / 1024, window.rows(shell::List::Receipts).rowCount(),
+                window.rows(shell::List::Expenditures).rowCount());
     return started ? 0 : 1;
 }

@@ -30,10 +30,10 @@ std::string lastOpenSslError()
     return buf;
 }
 
-std::string base64(const unsigned char* data, int len)
+std::string base64(const unsigned char *data, int len)
 {
     std::string out(static_cast<std::size_t>(4 * ((len + 2) / 3)) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, len);
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()), data, len);
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -41,7 +41,7 @@ std::string base64(const unsigned char* data, int len)
 // Reads the whole file, which must be an ordinary file of at most
 // kMaxCertificateFileSize bytes: a device or a pipe named by mistake
 // (/dev/zero, a FIFO) would otherwise be read, or waited for, without end.
-std::vector<unsigned char> readCertificateFile(const std::string& path)
+std::vector<unsigned char> readCertificateFile(const std::string &path)
 {
     // Non-blocking, so that opening a FIFO that no one writes returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -51,14 +51,14 @@ std::vector<unsigned char> readCertificateFile(const std::string& path)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw CertificateError("soubor certifikátu " + path + " nelze přečíst: " + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         throw CertificateError("soubor certifikátu " + path + " není obyčejný soubor");
     constexpr std::size_t kLimit = kMaxCertificateFileSize;
-    const std::string tooLarge = "soubor certifikátu " + path + " je větší než " +
-                                 std::to_string(kLimit / 1024) + " KiB, certifikát PKCS#12 to není";
+    const std::string tooLarge = "soubor certifikátu " + path + " je větší než " + std::to_string(kLimit / 1024) +
+                                 " KiB, certifikát PKCS#12 to není";
     if (static_cast<unsigned long long>(st.st_size) > kLimit)
         throw CertificateError(tooLarge);
     // The file may grow while it is read: one byte over the limit tells.
@@ -80,7 +80,7 @@ std::vector<unsigned char> readCertificateFile(const std::string& path)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 void ensureOpenSslProviders()
 {
@@ -89,12 +89,12 @@ void ensureOpenSslProviders()
         // Loading any provider explicitly stops OpenSSL from loading the
         // default one by itself, so both are named.
         OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy"); // may be missing; RC2 files then fail clearly
+        OSSL_PROVIDER_load(nullptr, "legacy");  // may be missing; RC2 files then fail clearly
         ERR_clear_error();
     });
 }
 
-Credentials Credentials::load(const std::string& path, const std::string& password)
+Credentials Credentials::load(const std::string &path, const std::string &password)
 {
     ensureOpenSslProviders();
     if (path.empty())
@@ -102,9 +102,9 @@ Credentials Credentials::load(const std::string& path, const std::string& passwo
 
     const std::vector<unsigned char> bytes = readCertificateFile(path);
 
-    const unsigned char* p = bytes.data();
-    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
-        d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())), &PKCS12_free);
+    const unsigned char *p = bytes.data();
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())),
+                                                        &PKCS12_free);
     if (!p12) {
         ERR_clear_error();
         throw CertificateError("soubor " + path + " není certifikát PKCS#12");
@@ -117,8 +117,8 @@ Credentials Credentials::load(const std::string& path, const std::string& passwo
         throw CertificateError("chybné heslo certifikátu " + path);
     }
 
-    EVP_PKEY* key = nullptr;
-    X509* cert = nullptr;
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
     if (!PKCS12_parse(p12.get(), password.c_str(), &key, &cert, nullptr)) {
         const std::string why = lastOpenSslError();
         throw CertificateError("certifikát " + path + " nelze přečíst" + (why.empty() ? "" : ": " + why));
@@ -131,7 +131,7 @@ Credentials Credentials::load(const std::string& path, const std::string& passwo
     if (!EVP_PKEY_is_a(key, "RSA"))
         throw CertificateError("klíč v souboru " + path + " není klíč RSA");
 
-    unsigned char* der = nullptr;
+    unsigned char *der = nullptr;
     const int derLen = i2d_X509(cert, &der);
     if (derLen <= 0)
         throw CertificateError("certifikát " + path + " nelze převést do DER");
@@ -140,4 +140,4 @@ Credentials Credentials::load(const std::string& path, const std::string& passwo
     return c;
 }
 
-} // namespace regclient
+}  // namespace regclient

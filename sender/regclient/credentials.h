@@ -26,12 +26,12 @@ public:
     // Reads a PKCS#12 file: an ordinary file of at most
     // kMaxCertificateFileSize bytes. Files exported from Windows (RC2-40
     // bags) load too: the legacy provider is loaded beside the default one.
-    static Credentials load(const std::string& path, const std::string& password);
+    static Credentials load(const std::string &path, const std::string &password);
 
-    EVP_PKEY* key() const { return key_.get(); }
-    X509* certificate() const { return cert_.get(); }
+    EVP_PKEY *key() const { return key_.get(); }
+    X509 *certificate() const { return cert_.get(); }
     // DER of the certificate in Base64, for the BinarySecurityToken.
-    const std::string& certificateBase64() const { return certBase64_; }
+    const std::string &certificateBase64() const { return certBase64_; }
 
 private:
     std::shared_ptr<EVP_PKEY> key_;
@@ -42,4 +42,4 @@ private:
 // Loads the "default" and "legacy" OpenSSL providers once per process.
 void ensureOpenSslProviders();
 
-} // namespace regclient
+}  // namespace regclient

@@ -19,8 +19,8 @@ namespace regclient {
 namespace {
 
 struct AmountName {
-    std::string_view value;     // name given to SetHodnota
-    std::string_view attribute; // attribute of Data
+    std::string_view value;      // name given to SetHodnota
+    std::string_view attribute;  // attribute of Data
 };
 
 // In the schema's attribute order.
@@ -58,14 +58,14 @@ bool isHttps(std::string_view url)
     return url.size() > scheme.size() && sameIgnoringCase(url.substr(0, scheme.size()), scheme);
 }
 
-void wipe(std::string& s)
+void wipe(std::string &s)
 {
     if (!s.empty())
         OPENSSL_cleanse(s.data(), s.size());
     s.clear();
 }
 
-} // namespace
+}  // namespace
 
 struct EetClient::Impl {
     // Settings.
@@ -98,7 +98,7 @@ struct EetClient::Impl {
         wipe(loadedPassword);
     }
 
-    const Credentials& certificate()
+    const Credentials &certificate()
     {
         if (!credentials || loadedPath != certPath || loadedPassword != password) {
             credentials.reset();
@@ -118,13 +118,13 @@ struct EetClient::Impl {
         chyba = std::move(text);
     }
 
-    void readAnswer(const HttpResult& http)
+    void readAnswer(const HttpResult &http)
     {
         switch (http.error) {
         case TransportError::None: break;
         case TransportError::Timeout:
-            return fail(Outcome::Timeout, "časový limit " + std::to_string(timeoutMs) +
-                                              " ms vypršel, služba EET neodpověděla");
+            return fail(Outcome::Timeout,
+                        "časový limit " + std::to_string(timeoutMs) + " ms vypršel, služba EET neodpověděla");
         case TransportError::ConnectFailed:
             return fail(Outcome::ConnectionFailed, "spojení se službou EET selhalo: " + http.detail);
         case TransportError::TlsFailed:
@@ -142,7 +142,7 @@ struct EetClient::Impl {
             return fail(Outcome::UnreadableAnswer, "nečitelná odpověď služby EET: " + a.problem);
         if (!a.bkp.empty() && !sameIgnoringCase(a.bkp, bkp))
             return fail(Outcome::UnreadableAnswer, "odpověď služby EET patří k jiné zprávě (BKP nesouhlasí)");
-        for (const auto& [kod, text] : a.varovani) {
+        for (const auto &[kod, text] : a.varovani) {
             if (!varovani.empty())
                 varovani += "; ";
             varovani += "kod " + std::to_string(kod) + ": " + text;
@@ -158,23 +158,50 @@ struct EetClient::Impl {
 
 EetClient::EetClient() : d_(std::make_unique<Impl>()) {}
 EetClient::~EetClient() = default;
-EetClient::EetClient(EetClient&&) noexcept = default;
-EetClient& EetClient::operator=(EetClient&&) noexcept = default;
+EetClient::EetClient(EetClient &&) noexcept = default;
+EetClient &EetClient::operator=(EetClient &&) noexcept = default;
 
-void EetClient::SetURL(std::string url) { d_->url = std::move(url); }
-void EetClient::Timeout(int milliseconds) { d_->timeoutMs = milliseconds; }
-void EetClient::DIC(std::string dic) { d_->dic = std::move(dic); }
+void EetClient::SetURL(std::string url)
+{
+    d_->url = std::move(url);
+}
+void EetClient::Timeout(int milliseconds)
+{
+    d_->timeoutMs = milliseconds;
+}
+void EetClient::DIC(std::string dic)
+{
+    d_->dic = std::move(dic);
+}
 void EetClient::CertHeslo(std::string password)
 {
     wipe(d_->password);
     d_->password = std::move(password);
 }
-void EetClient::CertSb(std::string path) { d_->certPath = std::move(path); }
-void EetClient::ZjednodusenyRezim(bool simplified) { d_->simplified = simplified; }
-void EetClient::Overeni(bool verification) { d_->verification = verification; }
-void EetClient::IDProvoz(std::string idProvoz) { d_->idProvoz = std::move(idProvoz); }
-void EetClient::IDPokl(std::string idPokl) { d_->idPokl = std::move(idPokl); }
-void EetClient::CaSoubor(std::string path) { d_->transport.setCaFile(std::move(path)); }
+void EetClient::CertSb(std::string path)
+{
+    d_->certPath = std::move(path);
+}
+void EetClient::ZjednodusenyRezim(bool simplified)
+{
+    d_->simplified = simplified;
+}
+void EetClient::Overeni(bool verification)
+{
+    d_->verification = verification;
+}
+void EetClient::IDProvoz(std::string idProvoz)
+{
+    d_->idProvoz = std::move(idProvoz);
+}
+void EetClient::IDPokl(std::string idPokl)
+{
+    d_->idPokl = std::move(idPokl);
+}
+void EetClient::CaSoubor(std::string path)
+{
+    d_->transport.setCaFile(std::move(path));
+}
 
 int EetClient::SetHodnota(std::string_view name, std::string_view amount)
 {
@@ -190,11 +217,10 @@ int EetClient::SetHodnota(std::string_view name, std::string_view amount)
     return -1;
 }
 
-std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::string& poradCis,
-                               const std::string& datTrzby, const std::string& datOdesl,
-                               const std::string& celkTrzba)
+std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::string &poradCis,
+                               const std::string &datTrzby, const std::string &datOdesl, const std::string &celkTrzba)
 {
-    Impl& d = *d_;
+    Impl &d = *d_;
     d.uuid = newUuid4();
     d.fik.clear();
     d.pkp.clear();
@@ -207,10 +233,10 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     d.outcome = Outcome::NotSent;
     d.timing = {};
 
-    const Credentials& cert = d.certificate(); // throws when unusable
+    const Credentials &cert = d.certificate();  // throws when unusable
 
     std::string invalid;
-    auto note = [&invalid](const std::string& what) {
+    auto note = [&invalid](const std::string &what) {
         if (!invalid.empty())
             invalid += ", ";
         invalid += what;
@@ -257,7 +283,7 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
 
     try {
         d.xml = signEnvelope(buildEnvelope(buildTrzba(sale, codes), cert.certificateBase64()), cert.key());
-    } catch (const SigningError& e) {
+    } catch (const SigningError &e) {
         note(e.what());
     }
     const Clock::time_point exchangeStart = Clock::now();
@@ -280,16 +306,49 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     return d.fik;
 }
 
-const std::string& EetClient::UUIDZpravy() const { return d_->uuid; }
-const std::string& EetClient::FIK() const { return d_->fik; }
-const std::string& EetClient::PKP() const { return d_->pkp; }
-const std::string& EetClient::PKPPlain() const { return d_->pkpPlain; }
-const std::string& EetClient::BKP() const { return d_->bkp; }
-const std::string& EetClient::ZpravaXML() const { return d_->xml; }
-const std::string& EetClient::DatPrijeti() const { return d_->datPrijeti; }
-const std::string& EetClient::Chyba() const { return d_->chyba; }
-const std::string& EetClient::Varovani() const { return d_->varovani; }
-Outcome EetClient::outcome() const { return d_->outcome; }
-const AttemptTiming& EetClient::timing() const { return d_->timing; }
+const std::string &EetClient::UUIDZpravy() const
+{
+    return d_->uuid;
+}
+const std::string &EetClient::FIK() const
+{
+    return d_->fik;
+}
+const std::string &EetClient::PKP() const
+{
+    return d_->pkp;
+}
+const std::string &EetClient::PKPPlain() const
+{
+    return d_->pkpPlain;
+}
+const std::string &EetClient::BKP() const
+{
+    return d_->bkp;
+}
+const std::string &EetClient::ZpravaXML() const
+{
+    return d_->xml;
+}
+const std::string &EetClient::DatPrijeti() const
+{
+    return d_->datPrijeti;
+}
+const std::string &EetClient::Chyba() const
+{
+    return d_->chyba;
+}
+const std::string &EetClient::Varovani() const
+{
+    return d_->varovani;
+}
+Outcome EetClient::outcome() const
+{
+    return d_->outcome;
+}
+const AttemptTiming &EetClient::timing() const
+{
+    return d_->timing;
+}
 
-} // namespace regclient
+}  // namespace regclient

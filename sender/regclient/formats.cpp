@@ -11,7 +11,10 @@ namespace regclient {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Reads exactly n digits at pos.
 std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n)
@@ -41,15 +44,15 @@ std::string offsetText(long gmtoffSeconds)
     return std::string(1, sign) + twoDigits(abs / 3600) + ":" + twoDigits((abs % 3600) / 60);
 }
 
-std::string dateTimeText(const std::tm& t)
+std::string dateTimeText(const std::tm &t)
 {
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> formatAmount(std::string_view text)
 {
@@ -82,10 +85,10 @@ std::optional<std::string> formatAmount(std::string_view text)
     if (cents >= 10000000000)
         return std::nullopt;
     if (cents == 0)
-        negative = false; // "-0.00" is not a valid amount of the message
+        negative = false;  // "-0.00" is not a valid amount of the message
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", negative ? "-" : "",
-                  static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", negative ? "-" : "", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
     return std::string(buf);
 }
 
@@ -97,8 +100,8 @@ std::optional<std::string> localTimestamp(std::string_view text)
         return std::nullopt;
     const auto y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
     const auto h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);
-    if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 ||
-        *mi > 59 || *s > 60)
+    if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 ||
+        *s > 60)
         return std::nullopt;
 
     std::string wall(text.substr(0, 19));
@@ -107,8 +110,8 @@ std::optional<std::string> localTimestamp(std::string_view text)
     if (zone == "Z")
         return wall + "Z";
     if (!zone.empty()) {
-        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' ||
-            !digits(zone, 1, 2) || !digits(zone, 4, 2))
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || !digits(zone, 1, 2) ||
+            !digits(zone, 4, 2))
             return std::nullopt;
         return wall + std::string(zone);
     }
@@ -121,7 +124,7 @@ std::optional<std::string> localTimestamp(std::string_view text)
     t.tm_hour = *h;
     t.tm_min = *mi;
     t.tm_sec = *s;
-    t.tm_isdst = -1; // let the zone rules decide: the offset of that moment, not of now
+    t.tm_isdst = -1;  // let the zone rules decide: the offset of that moment, not of now
     const std::time_t moment = std::mktime(&t);
     if (moment == static_cast<std::time_t>(-1))
         return std::nullopt;
@@ -147,11 +150,9 @@ std::string newUuid4()
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
     char out[37];
-    std::snprintf(out, sizeof out,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                  b[15]);
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return out;
 }
 
-} // namespace regclient
+}  // namespace regclient

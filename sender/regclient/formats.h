@@ -27,4 +27,4 @@ std::string localTimestamp(std::chrono::system_clock::time_point moment);
 // A fresh random UUID version 4, lower case.
 std::string newUuid4();
 
-} // namespace regclient
+}  // namespace regclient

@@ -24,7 +24,7 @@ std::string xmlEscape(std::string_view text)
 
 namespace {
 
-void attr(std::string& out, std::string_view name, std::string_view value)
+void attr(std::string &out, std::string_view name, std::string_view value)
 {
     out += ' ';
     out += name;
@@ -33,15 +33,14 @@ void attr(std::string& out, std::string_view name, std::string_view value)
     out += '"';
 }
 
-} // namespace
+}  // namespace
 
-std::string pkpPlaintext(const Sale& sale)
+std::string pkpPlaintext(const Sale &sale)
 {
-    return pkpPlaintext(sale.dic, sale.idProvoz, sale.idPokl, sale.poradCis, sale.datTrzby,
-                        sale.celkTrzba);
+    return pkpPlaintext(sale.dic, sale.idProvoz, sale.idPokl, sale.poradCis, sale.datTrzby, sale.celkTrzba);
 }
 
-std::string buildTrzba(const Sale& sale, const SecurityCodes& codes)
+std::string buildTrzba(const Sale &sale, const SecurityCodes &codes)
 {
     std::string x;
     x.reserve(1500);
@@ -59,7 +58,7 @@ std::string buildTrzba(const Sale& sale, const SecurityCodes& codes)
     attr(x, "porad_cis", sale.poradCis);
     attr(x, "dat_trzby", sale.datTrzby);
     attr(x, "celk_trzba", sale.celkTrzba);
-    for (const auto& [name, value] : sale.amounts)
+    for (const auto &[name, value] : sale.amounts)
         attr(x, name, value);
     attr(x, "rezim", sale.rezim == 1 ? "1" : "0");
     x += "/><KontrolniKody><pkp digest=\"SHA256\" cipher=\"RSA2048\" encoding=\"base64\">";
@@ -115,4 +114,4 @@ std::string buildEnvelope(std::string_view trzbaXml, std::string_view certificat
     return x;
 }
 
-} // namespace regclient
+}  // namespace regclient

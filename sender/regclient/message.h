@@ -35,10 +35,10 @@ struct Sale {
     int rezim = 0;
 };
 
-std::string pkpPlaintext(const Sale& sale);
+std::string pkpPlaintext(const Sale &sale);
 
 // <Trzba xmlns="…v3">…</Trzba>
-std::string buildTrzba(const Sale& sale, const SecurityCodes& codes);
+std::string buildTrzba(const Sale &sale, const SecurityCodes &codes);
 
 // The SOAP envelope with the Body holding trzbaXml and a WS-Security header
 // with the certificate token and an empty signature template.
@@ -47,4 +47,4 @@ std::string buildEnvelope(std::string_view trzbaXml, std::string_view certificat
 // Escapes text for an attribute value or element content.
 std::string xmlEscape(std::string_view text);
 
-} // namespace regclient
+}  // namespace regclient

@@ -16,14 +16,14 @@ struct DocFree {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
 
-bool isEet(xmlNodePtr n, const char* name)
+bool isEet(xmlNodePtr n, const char *name)
 {
     return n->type == XML_ELEMENT_NODE && n->ns &&
-           xmlStrEqual(n->ns->href, reinterpret_cast<const xmlChar*>(kEetNs.data())) &&
-           xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(name));
+           xmlStrEqual(n->ns->href, reinterpret_cast<const xmlChar *>(kEetNs.data())) &&
+           xmlStrEqual(n->name, reinterpret_cast<const xmlChar *>(name));
 }
 
-xmlNodePtr findEet(xmlNodePtr n, const char* name)
+xmlNodePtr findEet(xmlNodePtr n, const char *name)
 {
     for (; n; n = n->next) {
         if (isEet(n, name))
@@ -35,23 +35,23 @@ xmlNodePtr findEet(xmlNodePtr n, const char* name)
     return nullptr;
 }
 
-std::string attribute(xmlNodePtr n, const char* name)
+std::string attribute(xmlNodePtr n, const char *name)
 {
-    xmlChar* v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar*>(name));
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar *>(name));
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
 
 std::string content(xmlNodePtr n)
 {
-    xmlChar* v = xmlNodeGetContent(n);
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
 
-std::optional<int> number(const std::string& s)
+std::optional<int> number(const std::string &s)
 {
     int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -60,14 +60,14 @@ std::optional<int> number(const std::string& s)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 Answer parseAnswer(std::string_view body)
 {
     Answer a;
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "answer.xml",
-                                                       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                                    XML_PARSE_NOWARNING));
+                                                       nullptr,
+                                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         a.problem = "odpověď není XML";
         return a;
@@ -102,4 +102,4 @@ Answer parseAnswer(std::string_view body)
     return a;
 }
 
-} // namespace regclient
+}  // namespace regclient

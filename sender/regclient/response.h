@@ -22,4 +22,4 @@ struct Answer {
 
 Answer parseAnswer(std::string_view body);
 
-} // namespace regclient
+}  // namespace regclient

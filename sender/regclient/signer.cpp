@@ -20,7 +20,10 @@ namespace regclient {
 
 namespace {
 
-const xmlChar* x(std::string_view s) { return reinterpret_cast<const xmlChar*>(s.data()); }
+const xmlChar *x(std::string_view s)
+{
+    return reinterpret_cast<const xmlChar *>(s.data());
+}
 
 // The Body is referenced by wsu:Id, which a plain parser does not know as
 // an ID attribute; register every wsu:Id so "#id-body" resolves.
@@ -31,7 +34,7 @@ void registerWsuIds(xmlDocPtr doc, xmlNodePtr node)
             continue;
         for (xmlAttrPtr a = node->properties; a; a = a->next) {
             if (a->ns && xmlStrEqual(a->ns->href, x(kWsuNs)) && xmlStrEqual(a->name, BAD_CAST "Id")) {
-                xmlChar* value = xmlNodeListGetString(doc, a->children, 1);
+                xmlChar *value = xmlNodeListGetString(doc, a->children, 1);
                 if (value && !xmlGetID(doc, value))
                     xmlAddID(nullptr, doc, value, a);
                 xmlFree(value);
@@ -48,7 +51,7 @@ struct DsigCtxFree {
     void operator()(xmlSecDSigCtxPtr c) const { xmlSecDSigCtxDestroy(c); }
 };
 
-} // namespace
+}  // namespace
 
 void ensureXmlSec()
 {
@@ -64,11 +67,11 @@ void ensureXmlSec()
         throw SigningError("knihovnu xmlsec nelze inicializovat");
 }
 
-std::string signEnvelope(std::string_view envelope, EVP_PKEY* key)
+std::string signEnvelope(std::string_view envelope, EVP_PKEY *key)
 {
     ensureXmlSec();
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(envelope.data(), static_cast<int>(envelope.size()),
-                                                       "message.xml", nullptr, XML_PARSE_NONET));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(envelope.data(), static_cast<int>(envelope.size()), "message.xml", nullptr, XML_PARSE_NONET));
     if (!doc)
         throw SigningError("zprávu k podpisu nelze přečíst");
     const xmlNodePtr root = xmlDocGetRootElement(doc.get());
@@ -94,12 +97,12 @@ std::string signEnvelope(std::string_view envelope, EVP_PKEY* key)
     if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
         throw SigningError("zprávu nelze podepsat");
 
-    xmlChar* mem = nullptr;
+    xmlChar *mem = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(doc.get(), &mem, &size, "UTF-8");
-    std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
+    std::string out(reinterpret_cast<const char *>(mem), static_cast<std::size_t>(size));
     xmlFree(mem);
     return out;
 }
 
-} // namespace regclient
+}  // namespace regclient

@@ -17,9 +17,9 @@ public:
 // Fills the signature template of an envelope from buildEnvelope(): digest
 // of the Body (exclusive C14N, SHA-256) and RSA-SHA256 signature value.
 // Returns the signed document as UTF-8 text.
-std::string signEnvelope(std::string_view envelope, EVP_PKEY* key);
+std::string signEnvelope(std::string_view envelope, EVP_PKEY *key);
 
 // Initialises libxml2 and xmlsec1 once per process.
 void ensureXmlSec();
 
-} // namespace regclient
+}  // namespace regclient

@@ -9,9 +9,9 @@ namespace regclient {
 
 namespace {
 
-size_t collect(char* data, size_t size, size_t count, void* user)
+size_t collect(char *data, size_t size, size_t count, void *user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
+    static_cast<std::string *>(user)->append(data, size * count);
     return size * count;
 }
 
@@ -39,7 +39,7 @@ TransportError classify(CURLcode code)
     }
 }
 
-} // namespace
+}  // namespace
 
 HttpsTransport::HttpsTransport()
 {
@@ -50,17 +50,20 @@ HttpsTransport::HttpsTransport()
         throw std::runtime_error("libcurl nelze inicializovat");
 }
 
-HttpsTransport::~HttpsTransport() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
-
-HttpResult HttpsTransport::post(const std::string& url, const std::string& body, long timeoutMs)
+HttpsTransport::~HttpsTransport()
 {
-    CURL* c = static_cast<CURL*>(curl_);
+    curl_easy_cleanup(static_cast<CURL *>(curl_));
+}
+
+HttpResult HttpsTransport::post(const std::string &url, const std::string &body, long timeoutMs)
+{
+    CURL *c = static_cast<CURL *>(curl_);
     HttpResult result;
     char errbuf[CURL_ERROR_SIZE] = {};
 
     // Options are set anew each time; the handle keeps its connection cache.
     curl_easy_reset(c);
-    curl_slist* headers = nullptr;
+    curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
     headers = curl_slist_append(headers, "SOAPAction: \"http://fs.mfcr.cz/eet/OdeslaniTrzby\"");
     headers = curl_slist_append(headers, "Expect:");
@@ -97,4 +100,4 @@ HttpResult HttpsTransport::post(const std::string& url, const std::string& body,
     return result;
 }
 
-} // namespace regclient
+}  // namespace regclient

@@ -16,28 +16,28 @@ enum class TransportError {
 
 struct HttpResult {
     TransportError error = TransportError::None;
-    long status = 0;     // HTTP status when an answer came
+    long status = 0;  // HTTP status when an answer came
     std::string body;
-    std::string detail;  // libcurl's description of a failure
-    long newConnections = 0; // 0 when a kept-alive connection carried it
+    std::string detail;       // libcurl's description of a failure
+    long newConnections = 0;  // 0 when a kept-alive connection carried it
 };
 
 class HttpsTransport {
 public:
     HttpsTransport();
     ~HttpsTransport();
-    HttpsTransport(const HttpsTransport&) = delete;
-    HttpsTransport& operator=(const HttpsTransport&) = delete;
+    HttpsTransport(const HttpsTransport &) = delete;
+    HttpsTransport &operator=(const HttpsTransport &) = delete;
 
     // CA file to verify the server with; empty means the system store.
     void setCaFile(std::string path) { caFile_ = std::move(path); }
 
     // POSTs a SOAP 1.1 message. The time limit covers the whole exchange.
-    HttpResult post(const std::string& url, const std::string& body, long timeoutMs);
+    HttpResult post(const std::string &url, const std::string &body, long timeoutMs);
 
 private:
-    void* curl_ = nullptr; // CURL*, kept so the connection is reused
+    void *curl_ = nullptr;  // CURL*, kept so the connection is reused
     std::string caFile_;
 };
 
-} // namespace regclient
+}  // namespace regclient

@@ -9,7 +9,7 @@
 
 namespace regpost {
 
-int run(const std::optional<std::string>& argument, const std::filesystem::path& folder, std::ostream& errors)
+int run(const std::optional<std::string> &argument, const std::filesystem::path &folder, std::ostream &errors)
 {
     const ResultFile result(folder / "regpost_vysl.log");
     Timing timing = Timing::fromEnvironment();
@@ -47,22 +47,21 @@ int run(const std::optional<std::string>& argument, const std::filesystem::path&
             result.write(std::to_string(sender.resendPending(all)));
             break;
         }
-        default:
-            break;
+        default: break;
         }
         timing.report(errors);
         return 0;
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         errors << "regpost: " << e.what() << std::endl;
     } catch (...) {
         errors << "regpost: neznámá chyba" << std::endl;
     }
     try {
         result.write("");
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         errors << "regpost: " << e.what() << std::endl;
     }
     return 1;
 }
 
-} // namespace regpost
+}  // namespace regpost

@@ -45,4 +45,4 @@ bool scopeIsAll(std::string_view flag)
     return true;
 }
 
-} // namespace regpost
+}  // namespace regpost

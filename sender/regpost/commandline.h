@@ -17,4 +17,4 @@ std::optional<int> parseMode(std::string_view text);
 // sale of the database; anything else only those of this premises.
 bool scopeIsAll(std::string_view flag);
 
-} // namespace regpost
+}  // namespace regpost

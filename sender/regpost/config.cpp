@@ -8,7 +8,7 @@ namespace regpost {
 
 namespace {
 
-long long integer(const ini::IniFile& file, const char* section, const char* key, long long fallback)
+long long integer(const ini::IniFile &file, const char *section, const char *key, long long fallback)
 {
     const auto text = file.value(section, key);
     if (!text)
@@ -16,16 +16,16 @@ long long integer(const ini::IniFile& file, const char* section, const char* key
     return ini::parseInteger(*text).value_or(fallback);
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Config> loadConfig(const std::filesystem::path& path)
+std::optional<Config> loadConfig(const std::filesystem::path &path)
 {
     const ini::IniFile file = ini::IniFile::load(path.string());
     if (!file.exists())
         return std::nullopt;
 
     Config c;
-    db::ConnectOptions& d = c.database;
+    db::ConnectOptions &d = c.database;
     d.host = file.value("MySql", "IP", "");
     d.user = file.value("MySql", "User", "");
     d.password = file.value("MySql", "Password", "");
@@ -40,7 +40,7 @@ std::optional<Config> loadConfig(const std::filesystem::path& path)
     const long long port = integer(file, "MySql", "Port", kDefaultPort);
     d.port = port > 0 && port <= 65535 ? static_cast<unsigned>(port) : kDefaultPort;
 
-    EetSettings& e = c.eet;
+    EetSettings &e = c.eet;
     e.url = file.value("EET", "URL", kDefaultUrl);
     // Zero or less would let a send wait without limit while the cash
     // register waits for us; a longer wait than the cap likewise holds it.
@@ -56,4 +56,4 @@ std::optional<Config> loadConfig(const std::filesystem::path& path)
     return c;
 }
 
-} // namespace regpost
+}  // namespace regpost

@@ -10,7 +10,7 @@
 
 namespace regpost {
 
-inline constexpr const char* kDefaultUrl = "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3";
+inline constexpr const char *kDefaultUrl = "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3";
 inline constexpr int kDefaultTimeoutMs = 2000;
 inline constexpr unsigned kDefaultPort = 3306;
 
@@ -29,12 +29,12 @@ struct EetSettings {
     std::string url = kDefaultUrl;
     int timeoutMs = kDefaultTimeoutMs;  // at most kMaxTimeoutMs
     std::string dic;
-    std::string certHeslo;   // secret: never printed
+    std::string certHeslo;  // secret: never printed
     std::string certSoubor;
     bool overeni = true;
     std::string idProvoz;
     std::string idKasa;
-    std::string caSoubor;    // private CA for the TLS check; empty: system store
+    std::string caSoubor;  // private CA for the TLS check; empty: system store
 };
 
 struct Config {
@@ -45,6 +45,6 @@ struct Config {
 // Reads the file; nothing when it does not exist. Missing, empty or
 // non-numeric integers take their defaults. Throws std::runtime_error when
 // the file exists but cannot be read.
-std::optional<Config> loadConfig(const std::filesystem::path& path);
+std::optional<Config> loadConfig(const std::filesystem::path &path);
 
-} // namespace regpost
+}  // namespace regpost

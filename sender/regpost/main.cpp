@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     // A connection the service drops must end in an answer, not a signal.
     std::signal(SIGPIPE, SIG_IGN);

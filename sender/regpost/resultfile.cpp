@@ -33,4 +33,4 @@ void ResultFile::write(std::string_view answer) const
         throw std::runtime_error("nelze zapsat " + path_.string() + ": " + std::strerror(errno));
 }
 
-} // namespace regpost
+}  // namespace regpost

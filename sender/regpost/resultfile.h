@@ -14,10 +14,10 @@ public:
     // when the file cannot be written.
     void write(std::string_view answer) const;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path &path() const { return path_; }
 
 private:
     std::filesystem::path path_;
 };
 
-} // namespace regpost
+}  // namespace regpost

@@ -14,8 +14,8 @@ namespace regpost {
 namespace {
 
 struct Amount {
-    const char* name;    // value name of SetHodnota
-    const char* column;  // column of eet
+    const char *name;    // value name of SetHodnota
+    const char *column;  // column of eet
 };
 
 // In the order of the sale fields 4 to 16 and of the SetHodnota calls.
@@ -55,9 +55,12 @@ constexpr std::string_view kUnfinished = "odeslání nebylo dokončeno, výslede
 
 constexpr int kResendTimeoutMs = 5000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-db::Connection connect(const Config& config, Timing& timing)
+db::Connection connect(const Config &config, Timing &timing)
 {
     Timing::Scope t(timing.database);
     db::Connection c;
@@ -65,7 +68,7 @@ db::Connection connect(const Config& config, Timing& timing)
     return c;
 }
 
-regclient::EetClient makeClient(const EetSettings& s, int timeoutMs)
+regclient::EetClient makeClient(const EetSettings &s, int timeoutMs)
 {
     regclient::EetClient client;
     client.SetURL(s.url);
@@ -98,7 +101,7 @@ Moment now()
 // An update of one row by id, its columns set one by one.
 class RowUpdate {
 public:
-    void set(const char* column, db::Param value)
+    void set(const char *column, db::Param value)
     {
         sql_ += params_.empty() ? "update eet set " : ", ";
         sql_ += column;
@@ -106,7 +109,7 @@ public:
         params_.push_back(std::move(value));
     }
 
-    void run(db::Connection& c, std::int64_t id, Timing& timing)
+    void run(db::Connection &c, std::int64_t id, Timing &timing)
     {
         sql_ += " where id = ?";
         params_.push_back(db::integer(id));
@@ -122,7 +125,7 @@ private:
 // Marks the start of the first attempt at a row, so that a run that ends
 // during the exchange leaves it Failed and a re-send takes it a minute
 // later. Of two runs that found the row untried, only one gets it.
-bool claimUntried(db::Connection& c, std::int64_t id, const Moment& sending, bool first, Timing& timing)
+bool claimUntried(db::Connection &c, std::int64_t id, const Moment &sending, bool first, Timing &timing)
 {
     std::vector<db::Param> p{db::Param{sending.local}, db::text(kUnfinished)};
     std::string sql = "update eet set dat_odesl = ?, chyba = ?";
@@ -141,12 +144,11 @@ enum class Attempt { Accepted, Failed, TakenByAnotherRun };
 // One attempt at the sale of the current row; the outcome goes into the row.
 // Whatever the client throws is recorded in the row as well before it goes
 // on to the caller.
-Attempt sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClient& client, bool first,
-                       Timing& timing)
+Attempt sendCurrentRow(db::Connection &c, db::ResultSet &row, regclient::EetClient &client, bool first, Timing &timing)
 {
     const std::int64_t id = row.toInt("id");
     std::string refused;
-    for (const Amount& a : kAmounts) {
+    for (const Amount &a : kAmounts) {
         const std::string text = row.text(a.column);
         const auto formatted = regclient::formatAmount(text);
         // The client keeps an amount it refuses at its previous value, which
@@ -173,7 +175,7 @@ Attempt sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClie
             ++timing.sales;
             client.Odeslat(0, first, receipt, saleTime ? saleTime->toString() : std::string(), sending.withOffset,
                            total);
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             RowUpdate failed;
             if (!first)
                 failed.set("prvni_zaslani", db::text("N"));
@@ -181,7 +183,7 @@ Attempt sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClie
             failed.set("chyba", db::text(e.what()));
             try {
                 failed.run(c, id, timing);
-            } catch (const db::Error&) {
+            } catch (const db::Error &) {
                 // The client's failure is the one to report.
             }
             throw;
@@ -209,14 +211,11 @@ Attempt sendCurrentRow(db::Connection& c, db::ResultSet& row, regclient::EetClie
     return accepted ? Attempt::Accepted : Attempt::Failed;
 }
 
-} // namespace
+}  // namespace
 
-Sender::Sender(const std::filesystem::path& folder, Timing& timing)
-    : ini_(folder / "regpost.ini"), timing_(timing)
-{
-}
+Sender::Sender(const std::filesystem::path &folder, Timing &timing) : ini_(folder / "regpost.ini"), timing_(timing) {}
 
-std::string Sender::registerSale(const SaleFields& f)
+std::string Sender::registerSale(const SaleFields &f)
 {
     const auto config = loadConfig(ini_);
     if (!config)
@@ -286,8 +285,7 @@ int Sender::countPending(bool all)
     db::Connection c = connect(*config, timing_);
     Timing::Scope t(timing_.database);
     std::string sql = "select count(*) as vse from eet where " + std::string(kPending);
-    db::ResultSet r = all ? c.query(sql)
-                          : c.query(sql + " and idprovoz = ?", {db::text(config->eet.idProvoz)});
+    db::ResultSet r = all ? c.query(sql) : c.query(sql + " and idprovoz = ?", {db::text(config->eet.idProvoz)});
     return r.next() ? static_cast<int>(r.toInt("vse")) : 0;
 }
 
@@ -353,8 +351,7 @@ bool isAmount(std::string_view text)
         digits.remove_prefix(1);
     const std::size_t point = digits.find('.');
     const std::string_view whole = digits.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
     if (whole.empty() || (point != std::string_view::npos && fraction.empty()))
         return false;
     for (const char c : whole)
@@ -378,4 +375,4 @@ std::optional<db::DateTime> receptionTime(std::string_view datPrijeti)
     return parseSaleTime(head);
 }
 
-} // namespace regpost
+}  // namespace regpost

@@ -23,11 +23,11 @@ using SaleFields = std::array<std::string, 16>;
 class Sender {
 public:
     // folder: where regpost.ini lives (the executable's folder).
-    Sender(const std::filesystem::path& folder, Timing& timing);
+    Sender(const std::filesystem::path &folder, Timing &timing);
 
     // Stores the sale as a new row and sends it. Returns the FIK, else the
     // PKP, or "neni_ini" / "zadna_data".
-    std::string registerSale(const SaleFields& fields);
+    std::string registerSale(const SaleFields &fields);
 
     // Sends the row just inserted with this id (first sending).
     std::string sendRow(std::int64_t id);
@@ -42,7 +42,7 @@ public:
 
 private:
     std::filesystem::path ini_;
-    Timing& timing_;
+    Timing &timing_;
 };
 
 // A sale time as the cash register sends it: "yyyy-mm-dd hh:mm:ss", a real
@@ -58,4 +58,4 @@ bool isAmount(std::string_view text);
 // with 'T' as a blank; nothing when those are not a date-time.
 std::optional<db::DateTime> receptionTime(std::string_view datPrijeti);
 
-} // namespace regpost
+}  // namespace regpost

@@ -16,20 +16,20 @@ struct Timing {
     long sales = 0;              // Odeslat calls
 
     static Timing fromEnvironment();
-    void report(std::ostream& out) const;
+    void report(std::ostream &out) const;
 
     // Adds the time of its scope to one of the totals.
     class Scope {
     public:
-        explicit Scope(Clock::duration& total) : total_(total), start_(Clock::now()) {}
+        explicit Scope(Clock::duration &total) : total_(total), start_(Clock::now()) {}
         ~Scope() { total_ += Clock::now() - start_; }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
 
     private:
-        Clock::duration& total_;
+        Clock::duration &total_;
         Clock::time_point start_;
     };
 };
 
-} // namespace regpost
+}  // namespace regpost

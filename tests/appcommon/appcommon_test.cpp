@@ -24,9 +24,11 @@ TEST(AmountText, PlainFormRoundsToTheHellerAsStored)
         double value;
         const char *text;
     } cases[] = {
-        {0, "0.00"},          {121, "121.00"},       {82.644, "82.64"},       {17.355, "17.36"},
-        {-17.355, "-17.36"},  {-0.004, "0.00"},      {-121, "-121.00"},       {1234567.891, "1234567.89"},
-        {0.995, "1.00"},      {1e15, "1000000000000000.00"},
+        {0, "0.00"},         {121, "121.00"},
+        {82.644, "82.64"},   {17.355, "17.36"},
+        {-17.355, "-17.36"}, {-0.004, "0.00"},
+        {-121, "-121.00"},   {1234567.891, "1234567.89"},
+        {0.995, "1.00"},     {1e15, "1000000000000000.00"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(appcommon::formatAmount(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -41,9 +43,9 @@ TEST(SqlValues, QtValuesComeBackAsTheyWent)
     const QString hostile = QStringLiteral("Příliš žluťoučký kůň ' \" \\ ; -- ?");
     const QDate zedne(2017, 3, 5);
     const QDateTime datum(QDate(2016, 12, 31), QTime(18, 0, 7));
-    c.execute("insert into pokladna (text, zedne, datum, kc) values (?, ?, ?, ?)",
-              {sqlvalues::text(hostile), sqlvalues::date(zedne), sqlvalues::timestamp(datum),
-               sqlvalues::number(121.5)});
+    c.execute(
+        "insert into pokladna (text, zedne, datum, kc) values (?, ?, ?, ?)",
+        {sqlvalues::text(hostile), sqlvalues::date(zedne), sqlvalues::timestamp(datum), sqlvalues::number(121.5)});
     c.execute("insert into pokladna (text, zedne, datum) values (?, ?, null)",
               {sqlvalues::text(QString()), sqlvalues::timestamp(QDate(2017, 1, 2), QTime(9, 30, 0))});
 

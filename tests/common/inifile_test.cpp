@@ -75,9 +75,9 @@ TEST(IniFile, ReadsLikeTheWindowsProfileFunctions)
                                        "User=late\r\n");
     EXPECT_EQ(f.value("logon", "ip").value(), "10.0.0.5");
     EXPECT_EQ(f.value("LOGON", "SQLport").value(), "3307");
-    EXPECT_EQ(f.value("LogOn", "Password").value(), "");          // present, empty
-    EXPECT_FALSE(f.value("LogOn", "Database").has_value());       // missing
-    EXPECT_EQ(f.value("LogOn", "User").value(), "late");          // section written twice
+    EXPECT_EQ(f.value("LogOn", "Password").value(), "");     // present, empty
+    EXPECT_FALSE(f.value("LogOn", "Database").has_value());  // missing
+    EXPECT_EQ(f.value("LogOn", "User").value(), "late");     // section written twice
     EXPECT_EQ(f.value("LogOn", "Database", "varnel"), "varnel");
     EXPECT_FALSE(f.value("Other", "IP").has_value());
 }
@@ -144,17 +144,14 @@ TEST(IniFile, DecidesTheEncodingOfEachLine)
         std::string rewritten;  // what an unchanged save writes back
     };
     const Case cases[] = {
-        {"UTF-8 file with one windows-1250 line",
-         "[A]\r\nname=Šťřík\r\nhorse=" + kCp1250Horse + "\r\nnote=Příliš\r\n", "A",
-         "[A]\r\nname=Šťřík\r\nhorse=žluťoučký kůň\r\nnote=Příliš\r\n"},
+        {"UTF-8 file with one windows-1250 line", "[A]\r\nname=Šťřík\r\nhorse=" + kCp1250Horse + "\r\nnote=Příliš\r\n",
+         "A", "[A]\r\nname=Šťřík\r\nhorse=žluťoučký kůň\r\nnote=Příliš\r\n"},
         {"windows-1250 file with one UTF-8 line",
          "[A]\r\nname=" + kCp1250Name + "\r\nhorse=žluťoučký kůň\r\nnote=P\xF8\xEDli\x9A\r\n", "A",
          "[A]\r\nname=Šťřík\r\nhorse=žluťoučký kůň\r\nnote=Příliš\r\n"},
         {"windows-1250 section name and comment, line feeds only",
-         "; pozn\xE1mka\n[\x8Atit]\nname=" + kCp1250Name + "\n", "Štit",
-         "; poznámka\r\n[Štit]\r\nname=Šťřík\r\n"},
-        {"byte order mark, last line without a line end",
-         "\xEF\xBB\xBF[A]\r\nname=Šťřík\r\nhorse=" + kCp1250Horse, "a",
+         "; pozn\xE1mka\n[\x8Atit]\nname=" + kCp1250Name + "\n", "Štit", "; poznámka\r\n[Štit]\r\nname=Šťřík\r\n"},
+        {"byte order mark, last line without a line end", "\xEF\xBB\xBF[A]\r\nname=Šťřík\r\nhorse=" + kCp1250Horse, "a",
          "[A]\r\nname=Šťřík\r\nhorse=žluťoučký kůň\r\n"},
     };
     for (const Case &c : cases) {
@@ -178,28 +175,20 @@ TEST(IniFile, RewriteKeepsEachSectionUnderItsHeader)
         std::string rewritten;
     };
     const Case cases[] = {
-        {"empty header keeps its keys when another section grows",
-         "[A]\r\na=1\r\n[]\r\nb=2\r\n",
+        {"empty header keeps its keys when another section grows", "[A]\r\na=1\r\n[]\r\nb=2\r\n",
          [](ini::IniFile &f) {
              EXPECT_EQ(f.value("", "b").value_or("?"), "2");
              EXPECT_FALSE(f.value("A", "b").has_value());
              f.setValue("A", "c", "3");
          },
          "[A]\r\na=1\r\nc=3\r\n[]\r\nb=2\r\n"},
-        {"empty header is a section that can be written",
-         "[]\r\nb=2\r\n[A]\r\na=1\r\n",
-         [](ini::IniFile &f) { f.setValue("", "b", "5"); },
-         "[]\r\nb=5\r\n[A]\r\na=1\r\n"},
-        {"a new empty section gets its header",
-         "[A]\r\na=1\r\n",
-         [](ini::IniFile &f) { f.setValue("", "k", "v"); },
+        {"empty header is a section that can be written", "[]\r\nb=2\r\n[A]\r\na=1\r\n",
+         [](ini::IniFile &f) { f.setValue("", "b", "5"); }, "[]\r\nb=5\r\n[A]\r\na=1\r\n"},
+        {"a new empty section gets its header", "[A]\r\na=1\r\n", [](ini::IniFile &f) { f.setValue("", "k", "v"); },
          "[A]\r\na=1\r\n[]\r\nk=v\r\n"},
-        {"headers stay as written",
-         "[ LogOn ]  \r\nIP=1\r\n[TForm1] ; okno\r\nx=1\r\n",
-         [](ini::IniFile &f) { f.setValue("logon", "ip", "2"); },
-         "[ LogOn ]  \r\nIP=2\r\n[TForm1] ; okno\r\nx=1\r\n"},
-        {"keys before the first header belong to no section",
-         "stray=1\r\n[A]\r\na=1\r\n",
+        {"headers stay as written", "[ LogOn ]  \r\nIP=1\r\n[TForm1] ; okno\r\nx=1\r\n",
+         [](ini::IniFile &f) { f.setValue("logon", "ip", "2"); }, "[ LogOn ]  \r\nIP=2\r\n[TForm1] ; okno\r\nx=1\r\n"},
+        {"keys before the first header belong to no section", "stray=1\r\n[A]\r\na=1\r\n",
          [](ini::IniFile &f) {
              EXPECT_FALSE(f.value("", "stray").has_value());
              f.setValue("A", "a", "2");
@@ -344,9 +333,9 @@ TEST(TextCodec, TellsUtf8FromWindows1250)
 {
     EXPECT_TRUE(textcodec::isValidUtf8("plain"));
     EXPECT_TRUE(textcodec::isValidUtf8("HOTOVĚ €"));
-    EXPECT_FALSE(textcodec::isValidUtf8("HOTOV\xCC"));      // "HOTOVĚ" in windows-1250
-    EXPECT_FALSE(textcodec::isValidUtf8("\xC0\x80"));       // overlong
-    EXPECT_FALSE(textcodec::isValidUtf8("\xED\xA0\x80"));   // surrogate
+    EXPECT_FALSE(textcodec::isValidUtf8("HOTOV\xCC"));     // "HOTOVĚ" in windows-1250
+    EXPECT_FALSE(textcodec::isValidUtf8("\xC0\x80"));      // overlong
+    EXPECT_FALSE(textcodec::isValidUtf8("\xED\xA0\x80"));  // surrogate
     EXPECT_EQ(textcodec::toUtf8("HOTOV\xCC"), "HOTOVĚ");
     EXPECT_EQ(textcodec::fromWindows1250("\x80\x84\x9A\xE8"), "€„šč");
 }
@@ -357,9 +346,9 @@ TEST(IniInteger, DecimalAndHexadecimal)
         const char *text;
         std::optional<long long> value;
     } cases[] = {
-        {"3306", 3306}, {" 12 ", 12}, {"0x1F", 31}, {"0X1f", 31}, {"$ff", 255}, {"-80", -80},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt}, {"0x", std::nullopt},
-        {"$", std::nullopt}, {"1.5", std::nullopt},
+        {"3306", 3306},        {" 12 ", 12},         {"0x1F", 31},        {"0X1f", 31},
+        {"$ff", 255},          {"-80", -80},         {"", std::nullopt},  {"abc", std::nullopt},
+        {"12a", std::nullopt}, {"0x", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ini::parseInteger(c.text), c.value) << c.text;

@@ -216,9 +216,9 @@ TEST(DbConnection, SilentServerEndsInATimeOutError)
 
 TEST(DbConnection, RefusesToWaitWithoutLimit)
 {
-    for (unsigned db::ConnectOptions::*limit : {&db::ConnectOptions::connectTimeoutSeconds,
-                                                &db::ConnectOptions::readTimeoutSeconds,
-                                                &db::ConnectOptions::writeTimeoutSeconds}) {
+    for (unsigned db::ConnectOptions::*limit :
+         {&db::ConnectOptions::connectTimeoutSeconds, &db::ConnectOptions::readTimeoutSeconds,
+          &db::ConnectOptions::writeTimeoutSeconds}) {
         db::ConnectOptions o = testsupport::serverOptions();
         o.*limit = 0;
         db::Connection c;
@@ -267,29 +267,37 @@ TEST(DbTransaction, CommittedWholeOrNotAtAll)
         addLine(c, "second");
     };
     const Case cases[] = {
-        {"commit", [&](db::Connection &c) {
+        {"commit",
+         [&](db::Connection &c) {
              db::Transaction t(c);
              twoLines(c);
              t.commit();
-         }, 2},
-        {"early return", [&](db::Connection &c) {
+         },
+         2},
+        {"early return",
+         [&](db::Connection &c) {
              db::Transaction t(c);
              twoLines(c);
              if (c.isOpen())
                  return;
              t.commit();
-         }, 0},
-        {"exception of the layer", [&](db::Connection &c) {
+         },
+         0},
+        {"exception of the layer",
+         [&](db::Connection &c) {
              db::Transaction t(c);
              twoLines(c);
              c.execute("insert into missing_table values (1)");
              t.commit();
-         }, 0},
-        {"exception of the caller", [&](db::Connection &c) {
+         },
+         0},
+        {"exception of the caller",
+         [&](db::Connection &c) {
              db::Transaction t(c);
              twoLines(c);
              throw std::runtime_error("refused");
-         }, 0},
+         },
+         0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.way);

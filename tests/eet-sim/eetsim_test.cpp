@@ -34,18 +34,19 @@ struct Verdict {
     std::optional<int> kod;
     std::string fik;
     std::set<int> warnings;
-    std::string schemaProblem; // the answer's Odpoved against the schema
+    std::string schemaProblem;  // the answer's Odpoved against the schema
 };
 
-Verdict read(const HttpResult& http)
+Verdict read(const HttpResult &http)
 {
     Verdict v;
     v.status = http.status;
-    testutil::Doc doc(xmlReadMemory(http.body.data(), static_cast<int>(http.body.size()), "a.xml", nullptr, XML_PARSE_NONET),
-                      &xmlFreeDoc);
+    testutil::Doc doc(
+        xmlReadMemory(http.body.data(), static_cast<int>(http.body.size()), "a.xml", nullptr, XML_PARSE_NONET),
+        &xmlFreeDoc);
     if (!doc)
         return v;
-    const char* eet = "http://fs.mfcr.cz/eet/schema/v3";
+    const char *eet = "http://fs.mfcr.cz/eet/schema/v3";
     const xmlNodePtr root = xmlDocGetRootElement(doc.get());
     if (const xmlNodePtr odpoved = testutil::findElement(root, eet, "Odpoved"))
         v.schemaProblem = testutil::schemaErrors(odpoved);
@@ -59,7 +60,7 @@ Verdict read(const HttpResult& http)
     return v;
 }
 
-Sale sampleSale(const std::string& receipt)
+Sale sampleSale(const std::string &receipt)
 {
     Sale s;
     s.uuid = newUuid4();
@@ -88,17 +89,17 @@ protected:
         cert.reset();
     }
 
-    static std::string signedMessage(const Sale& s, const SecurityCodes& codes, EVP_PKEY* signingKey = nullptr)
+    static std::string signedMessage(const Sale &s, const SecurityCodes &codes, EVP_PKEY *signingKey = nullptr)
     {
         return signEnvelope(buildEnvelope(buildTrzba(s, codes), cert->certificateBase64()),
                             signingKey ? signingKey : cert->key());
     }
-    static std::string signedMessage(const Sale& s)
+    static std::string signedMessage(const Sale &s)
     {
         return signedMessage(s, computeCodes(cert->key(), pkpPlaintext(s)));
     }
 
-    Verdict post(const std::string& body, eetsim_test::EetSim& to = *sim)
+    Verdict post(const std::string &body, eetsim_test::EetSim &to = *sim)
     {
         HttpsTransport t;
         t.setCaFile(to.caFile());
@@ -117,9 +118,9 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
 {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> strangerKey(EVP_RSA_gen(2048), &EVP_PKEY_free);
     struct Case {
-        const char* what;
+        const char *what;
         std::function<std::string()> message;
-        std::optional<int> kod; // none: accepted
+        std::optional<int> kod;  // none: accepted
         std::set<int> warnings;
     };
     const Case cases[] = {
@@ -130,7 +131,8 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
              s.overeni = true;
              return signedMessage(s);
          },
-         0, {}},
+         0,
+         {}},
         {"not XML", [] { return std::string("<soap:Envelope><unclosed>"); }, 2, {}},
         {"against the schema",
          [] {
@@ -138,23 +140,30 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
              s.idProvoz = "provozovna";
              return signedMessage(s);
          },
-         3, {}},
+         3,
+         {}},
         {"body changed after signing",
          [] {
              std::string m = signedMessage(sampleSale("J-TAMPER"));
              const auto at = m.find("celk_trzba=\"10.00\"");
              return m.replace(at, 18, "celk_trzba=\"99.00\"");
          },
-         4, {}},
+         4,
+         {}},
         {"signature template never filled",
          [] {
              const Sale s = sampleSale("J-UNSIGNED");
              return buildEnvelope(buildTrzba(s, computeCodes(cert->key(), pkpPlaintext(s))), cert->certificateBase64());
          },
-         4, {}},
+         4,
+         {}},
         {"signed by a key that is not the token's",
-         [&] { return signedMessage(sampleSale("J-STRANGER"), computeCodes(cert->key(), pkpPlaintext(sampleSale("J-STRANGER"))), strangerKey.get()); },
-         4, {}},
+         [&] {
+             return signedMessage(sampleSale("J-STRANGER"),
+                                  computeCodes(cert->key(), pkpPlaintext(sampleSale("J-STRANGER"))), strangerKey.get());
+         },
+         4,
+         {}},
         {"BKP not of the PKP",
          [] {
              const Sale s = sampleSale("J-BKP");
@@ -162,22 +171,26 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
              codes.bkp = computeCodes(cert->key(), "something else").bkp;
              return signedMessage(s, codes);
          },
-         5, {}},
+         5,
+         {}},
         {"PKP of other data, BKP consistent",
          [] {
              const Sale s = sampleSale("J-PKP");
-             return signedMessage(s, computeCodes(cert->key(), "CZ00000019|273|x|J-PKP|2017-07-01T10:00:00+02:00|11.00"));
+             return signedMessage(s,
+                                  computeCodes(cert->key(), "CZ00000019|273|x|J-PKP|2017-07-01T10:00:00+02:00|11.00"));
          },
-         std::nullopt, {3}},
+         std::nullopt,
+         {3}},
         {"DIC not the certificate's",
          [] {
              Sale s = sampleSale("J-DIC");
              s.dic = "CZ12345678";
              return signedMessage(s);
          },
-         std::nullopt, {1}},
+         std::nullopt,
+         {1}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Verdict v = post(c.message());
         EXPECT_EQ(v.status, 200);
@@ -192,7 +205,7 @@ TEST_F(Judge, AnswersEachKindOfRequestWithItsCode)
     }
     // Only the accepted ones are in the log.
     std::set<std::string> logged;
-    for (const auto& line : sim->logLines())
+    for (const auto &line : sim->logLines())
         if (const auto receipt = eetsim_test::splitTabs(line)[eetsim_test::kPoradCis]; receipt.starts_with("J-"))
             logged.insert(receipt);
     EXPECT_EQ(logged, (std::set<std::string>{"J-OK", "J-PKP", "J-DIC"}));
@@ -216,7 +229,7 @@ TEST_F(Judge, OneTransportKeepsItsConnectionAcrossRequests)
     HttpsTransport t;
     t.setCaFile(sim->caFile());
     std::vector<long> connections;
-    for (const char* receipt : {"K-1", "K-2", "K-3"}) {
+    for (const char *receipt : {"K-1", "K-2", "K-3"}) {
         const HttpResult r = t.post(sim->url(), signedMessage(sampleSale(receipt)), 5000);
         ASSERT_EQ(r.error, TransportError::None) << r.detail;
         EXPECT_TRUE(read(r).kod == std::nullopt);
@@ -230,24 +243,25 @@ TEST_F(Judge, OneTransportKeepsItsConnectionAcrossRequests)
 // legacy provider and once in today's default, both with one key.
 TEST(TestCertificates, OneTaxpayerInTheLegacyAndTheCurrentPacking)
 {
-    const auto& made = testcerts::Certificates::get();
+    const auto &made = testcerts::Certificates::get();
     EXPECT_EQ(testutil::run("openssl verify -CAfile '" + made.caPem() + "' '" + made.certPem() + "'"),
               made.certPem() + ": OK\n");
     const struct {
-        const char* what;
+        const char *what;
         std::string file;
         std::vector<std::string> ciphers;  // as `openssl pkcs12 -info` names them
     } cases[] = {
-        {"legacy", eetsim_test::playgroundCertificate(),
+        {"legacy",
+         eetsim_test::playgroundCertificate(),
          {"pbeWithSHA1And40BitRC2-CBC", "pbeWithSHA1And3-KeyTripleDES-CBC", "MAC: sha1"}},
         {"current", eetsim_test::currentCertificate(), {"AES-256-CBC"}},
     };
     std::string firstCertificate;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string info = testutil::run("openssl pkcs12 -legacy -info -noout -in '" + c.file +
                                                "' -passin pass:" + testutil::kPlaygroundPassword + " 2>&1");
-        for (const auto& cipher : c.ciphers)
+        for (const auto &cipher : c.ciphers)
             EXPECT_NE(info.find(cipher), std::string::npos) << info;
         const Credentials loaded = Credentials::load(c.file, testutil::kPlaygroundPassword);
         char cn[64] = {};
@@ -262,7 +276,7 @@ TEST(TestCertificates, OneTaxpayerInTheLegacyAndTheCurrentPacking)
 TEST(Harness, ServiceThatCannotStartLeavesNoFolderBehind)
 {
     testutil::TempDir tmp;
-    const char* const saved = std::getenv("TMPDIR");
+    const char *const saved = std::getenv("TMPDIR");
     const std::string before = saved ? saved : "";
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     eetsim_test::SimOptions broken;
@@ -282,10 +296,10 @@ TEST(Harness, ServiceThatCannotStartLeavesNoFolderBehind)
 TEST(Server, FaultChosenAtStartAndPlainHttp)
 {
     struct Case {
-        const char* what;
+        const char *what;
         eetsim_test::SimOptions options;
         regclient::Outcome outcome;
-        const char* chybaStarts;
+        const char *chybaStarts;
     };
     eetsim_test::SimOptions http, temp, http500, drop;
     http.https = false;
@@ -298,7 +312,7 @@ TEST(Server, FaultChosenAtStartAndPlainHttp)
         {"--fault http500", http500, Outcome::HttpError, ""},
         {"--fault drop", drop, Outcome::NoAnswer, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         eetsim_test::EetSim sim(c.options);
         EXPECT_TRUE(sim.url().starts_with(c.options.https ? "https://127.0.0.1:" : "http://127.0.0.1:")) << sim.url();
@@ -321,8 +335,8 @@ TEST(Server, ServesAGivenCertificate)
 {
     testutil::TempDir dir;
     testutil::run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=127.0.0.1"
-                  " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (dir / "server.key") + "' -out '" +
-                  (dir / "server.pem") + "'");
+                  " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                  (dir / "server.key") + "' -out '" + (dir / "server.pem") + "'");
     eetsim_test::SimOptions o;
     o.extraArgs = {"--cert", dir / "server.pem", "--key", dir / "server.key"};
     eetsim_test::EetSim sim(o);
@@ -364,12 +378,12 @@ TEST(Server, KeepsConnectionsAliveServesThemConcurrentlyAndStopsCleanly)
                 accepted[i] += clients[i]->outcome() == Outcome::Accepted;
             }
         });
-    for (auto& t : threads)
+    for (auto &t : threads)
         t.join();
     EXPECT_EQ(accepted, std::vector<int>(kClients, kSales));
 
     std::set<std::string> fiks, receipts;
-    for (const auto& line : sim.logLines()) {
+    for (const auto &line : sim.logLines()) {
         const auto f = eetsim_test::splitTabs(line);
         fiks.insert(f[eetsim_test::kFik]);
         receipts.insert(f[eetsim_test::kPoradCis]);
@@ -380,4 +394,4 @@ TEST(Server, KeepsConnectionsAliveServesThemConcurrentlyAndStopsCleanly)
     EXPECT_EQ(sim.stop(), 0);
 }
 
-} // namespace
+}  // namespace

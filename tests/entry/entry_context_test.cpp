@@ -115,18 +115,21 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
 {
     stored(kCentre, 1, 1, "2024-01-05", 300);
     stored(kCentre, 2, 2, "2024-01-06", 50, "V");
-    const bool shown = withEntryWindow([&] { main.actions().newVoucher->trigger(); }, [&](Tdetail &d) {
-        EXPECT_TRUE(d.isModal());
-        EXPECT_EQ(d.parent(), &main.window);
-        EXPECT_EQ(d.Tag, 1);
-        EXPECT_EQ(d.stavkasy, 250);
-        EXPECT_EQ(main.aktradek(), 1);
-        EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and platba = 'HOTOVĚ'"), 1);
-        typeReceipt(d, 0, "100");
-        d.suiButton1->click();  // Zapsat
-        d.suiButton4->click();  // Přenést
-        EXPECT_FALSE(d.isVisible());
-    });
+    const bool shown = withEntryWindow(
+        [&] { main.actions().newVoucher->trigger(); },
+        [&](Tdetail &d) {
+            EXPECT_TRUE(d.isModal());
+            EXPECT_EQ(d.parent(), &main.window);
+            EXPECT_EQ(d.Tag, 1);
+            EXPECT_EQ(d.stavkasy, 250);
+            EXPECT_EQ(main.aktradek(), 1);
+            EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and platba = 'HOTOVĚ'"),
+                      1);
+            typeReceipt(d, 0, "100");
+            d.suiButton1->click();  // Zapsat
+            d.suiButton4->click();  // Přenést
+            EXPECT_FALSE(d.isVisible());
+        });
     ASSERT_TRUE(shown);
     EXPECT_EQ(main.scripted.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}));
     auto r = c().query("select pokdoklad, stredisko, vystavil, kc from pokladna where cidok = 3");
@@ -169,21 +172,23 @@ TEST_F(EntryModule, NewVoucherIsRefusedWithoutTouchingTheWorkingTable)
 
 TEST_F(EntryModule, AStoredLineIsShownReadOnlyAndNothingIsWritten)
 {
-    c().execute("insert into pokladna (pokdoklad, cidok, cislo, pohyb, typ, predko, text, kc, stredisko, platba, zedne) "
-                "values ('0001', 1, 1, 'P', 'P1', 'Tržba', 'hotovost', 300, '01', 'HOTOVĚ', '2024-01-05')");
+    c().execute(
+        "insert into pokladna (pokdoklad, cidok, cislo, pohyb, typ, predko, text, kc, stredisko, platba, zedne) "
+        "values ('0001', 1, 1, 'P', 'P1', 'Tržba', 'hotovost', 300, '01', 'HOTOVĚ', '2024-01-05')");
     // What the main window does before it shows a stored line: the line
     // alone in the working table, Tag 2.
     c().execute("create table _pokl03 select * from pokladna");
     main.tag = 2;
-    const bool shown = withEntryWindow([&] { emit main.actions().showStoredLine(); }, [&](Tdetail &d) {
-        EXPECT_TRUE(d.isModal());
-        EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
-        EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
-        EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
-        EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
-        d.suiButton3->click();  // Storno
-        EXPECT_FALSE(d.isVisible());
-    });
+    const bool shown = withEntryWindow([&] { emit main.actions().showStoredLine(); },
+                                       [&](Tdetail &d) {
+                                           EXPECT_TRUE(d.isModal());
+                                           EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
+                                           EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
+                                           EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
+                                           EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
+                                           d.suiButton3->click();  // Storno
+                                           EXPECT_FALSE(d.isVisible());
+                                       });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(main.scripted.messages.empty()) << main.scripted.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from pokladna"), 1);

@@ -27,8 +27,7 @@ struct Typed {
 // Posts line `line` of W as typed, numbers it and completes it, as "Zapsat"
 // does after its checks. Returns the number given.
 inline entry::VoucherNumber saveLine(db::Connection &c, const QString &w, int line, const Typed &t,
-                                     const QDate &voucherDate, const QDateTime &now,
-                                     const QString &centre = kCentre)
+                                     const QDate &voucherDate, const QDateTime &now, const QString &centre = kCentre)
 {
     auto current = entry::lastLine(c, w);
     EXPECT_TRUE(current && current->cislo == line);

@@ -1,10 +1,10 @@
 // The EET hand-off with the real regpost against eet-sim over HTTPS.
 
-#include "entrydb.h"
 #include "common/inifile.h"
 #include "entry/eethandoff.h"
-#include "support/regpostfolder.h"
+#include "entrydb.h"
 #include "support/eetsim.h"
+#include "support/regpostfolder.h"
 #include "support/scripteddialogs.h"
 
 #include <QCoreApplication>
@@ -49,13 +49,17 @@ protected:
     void install(const std::string &url)
     {
         const auto o = database.options();
-        folder.writeIni(regpost_test::iniText(
-            {{"MySql", {{"IP", o.host}, {"Port", std::to_string(o.port)}, {"User", o.user},
-                        {"Password", o.password}, {"Database", o.database}}},
-             {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
-        c().execute("insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
-                    "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
-                    {db::text(url), db::text(eetsim_test::playgroundCertificate())});
+        folder.writeIni(regpost_test::iniText({{"MySql",
+                                                {{"IP", o.host},
+                                                 {"Port", std::to_string(o.port)},
+                                                 {"User", o.user},
+                                                 {"Password", o.password},
+                                                 {"Database", o.database}}},
+                                               {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
+        c().execute(
+            "insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
+            "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
+            {db::text(url), db::text(eetsim_test::playgroundCertificate())});
     }
 
     HandoffSetup setup()
@@ -112,9 +116,10 @@ TEST_F(EntryHandoff, ReceiptIsRegisteredAndStoredWithItsCodes)
         QStringLiteral("1|2017901007|2017-03-05 10:15:00|121.00|0.00|100.00|21.00|0.00|0.00|0.00|0.00|0.00|0.00|"
                        "0.00|0.00|0.00|0.00")
             .split('|');
-    const char *columns[] = {"uctenka_cislo", "dat_trzby", "celk_trzba", "zakl_nepodl_dph", "zakl_dan1", "dan1",
-                             "zakl_dan2_sniz1", "dan2_sniz1", "zakl_dan3_sniz2", "dan3_sniz2", "cest_sluz",
-                             "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
+    const char *columns[] = {"uctenka_cislo",   "dat_trzby",    "celk_trzba",       "zakl_nepodl_dph",
+                             "zakl_dan1",       "dan1",         "zakl_dan2_sniz1",  "dan2_sniz1",
+                             "zakl_dan3_sniz2", "dan3_sniz2",   "cest_sluz",        "pouzit_zboz1",
+                             "pouzit_zboz2",    "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
     auto e = c().query("select * from eet");
     ASSERT_EQ(e.rowCount(), 1u);
     ASSERT_TRUE(e.next());
@@ -218,13 +223,13 @@ TEST_F(EntryHandoff, SenderThatCannotStartStopsTheCommit)
     std::filesystem::remove(folder.binary());
     const auto result = commitEetReceipt();
     EXPECT_EQ(result.status, CommitStatus::HandoffFailed);
-    EXPECT_TRUE(result.message.startsWith("Program pro odeslání do EET (regpost) nelze spustit")) << result.message.toStdString();
+    EXPECT_TRUE(result.message.startsWith("Program pro odeslání do EET (regpost) nelze spustit"))
+        << result.message.toStdString();
     EXPECT_EQ(count("select count(*) from pokladna"), 0);
     EXPECT_EQ(busyLog, QStringList({"show", "close"}));
 }
 
 }  // namespace
-
 
 int main(int argc, char **argv)
 {

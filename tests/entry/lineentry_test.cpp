@@ -13,8 +13,12 @@ using namespace entry;
 
 TEST(EntryRounding, HalfAwayFromZero)
 {
-    const struct { double x; int n; double expected; } cases[] = {
-        {2.5, 0, 3}, {-2.5, 0, -3}, {0, 0, 0}, {2.4999, 0, 2}, {-0.5, 0, -1},
+    const struct {
+        double x;
+        int n;
+        double expected;
+    } cases[] = {
+        {2.5, 0, 3},        {-2.5, 0, -3},        {0, 0, 0},       {2.4999, 0, 2},    {-0.5, 0, -1},
         {17.355, 2, 17.36}, {-17.355, 2, -17.36}, {15.0, 2, 15.0}, {1234.5, 0, 1235},
     };
     for (const auto &c : cases)
@@ -61,7 +65,12 @@ TEST(EntryAmounts, ExitsComputeBaseVatAmountAndRounding)
 
 TEST(EntryRates, ListsByDateAndCodes)
 {
-    const struct { QDate date; QStringList items; QString text; QStringList record; } cases[] = {
+    const struct {
+        QDate date;
+        QStringList items;
+        QString text;
+        QStringList record;
+    } cases[] = {
         {QDate(2012, 6, 15), {"0", "14", "20"}, "20", {"0", "14", "20"}},
         {QDate(2011, 12, 31), {"0", "10", "20"}, "20", {"0", "10", "20"}},
         {QDate(2013, 1, 1), {"0", "10", "15", "21"}, "21", {"0", "10", "15", "21"}},
@@ -76,8 +85,12 @@ TEST(EntryRates, ListsByDateAndCodes)
         EXPECT_EQ(r.recordItems, c.record);
     }
     const QStringList now{"0", "10", "15", "21"}, y2012{"0", "14", "20"};
-    const struct { QStringList list; const char *code; const char *rate; } codes[] = {
-        {now, "0", "0"}, {now, "S", "10"}, {now, "N", "15"}, {now, "V", "21"},
+    const struct {
+        QStringList list;
+        const char *code;
+        const char *rate;
+    } codes[] = {
+        {now, "0", "0"},    {now, "S", "10"},   {now, "N", "15"},   {now, "V", "21"},
         {y2012, "S", "14"}, {y2012, "N", "20"}, {y2012, "V", "20"},  // past the end: the last entry
     };
     for (const auto &c : codes)
@@ -143,12 +156,29 @@ TEST(EntryTypes, SemicolonInDescriptionKeepsTheFixedFields)
 // Czech cashiers type a decimal comma; what is not a number is no amount.
 TEST(EntryAmounts, TypedAmountTakesCommaOrPoint)
 {
-    const struct { const char *typed; std::optional<double> value; } cases[] = {
-        {"99,99", 99.99}, {"99.99", 99.99}, {" 121 ", 121}, {"", 0}, {"   ", 0}, {"-5,5", -5.5},
-        {",5", 0.5}, {"5,", 5}, {"0,01", 0.01},
-        {"12a", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2,3", std::nullopt},
-        {"1 000", std::nullopt}, {"1e3", std::nullopt}, {"--1", std::nullopt}, {"+1", std::nullopt},
-        {",", std::nullopt}, {"-", std::nullopt},
+    const struct {
+        const char *typed;
+        std::optional<double> value;
+    } cases[] = {
+        {"99,99", 99.99},
+        {"99.99", 99.99},
+        {" 121 ", 121},
+        {"", 0},
+        {"   ", 0},
+        {"-5,5", -5.5},
+        {",5", 0.5},
+        {"5,", 5},
+        {"0,01", 0.01},
+        {"12a", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"1.2,3", std::nullopt},
+        {"1 000", std::nullopt},
+        {"1e3", std::nullopt},
+        {"--1", std::nullopt},
+        {"+1", std::nullopt},
+        {",", std::nullopt},
+        {"-", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -164,7 +194,11 @@ TEST(EntryAmounts, TypedAmountTakesCommaOrPoint)
 TEST(EntryDates, TypedDateIsThatDateOrRefused)
 {
     using S = TypedDate::State;
-    const struct { const char *typed; S state; QDate date; } cases[] = {
+    const struct {
+        const char *typed;
+        S state;
+        QDate date;
+    } cases[] = {
         {"01.01.2027", S::Valid, QDate(2027, 1, 1)},
         {"1.1.2027", S::Valid, QDate(2027, 1, 1)},
         {"30122025", S::Valid, QDate(2025, 12, 30)},
@@ -240,15 +274,25 @@ TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
         std::optional<QString> message;
         Focus focus;
     };
-    auto with = [&](auto change) { LineInput l = good; change(l); return l; };
+    auto with = [&](auto change) {
+        LineInput l = good;
+        change(l);
+        return l;
+    };
     const Case cases[] = {
         {"good", good, "N", std::nullopt, Focus::Unchanged},
         {"rounding 0.99", with([](LineInput &l) { l.roundingLabel = "0.99"; }), "N", std::nullopt, Focus::Unchanged},
         {"rounding -0.99", with([](LineInput &l) { l.roundingLabel = "-0.99"; }), "N", std::nullopt, Focus::Unchanged},
         {"rounding 1.00", with([](LineInput &l) { l.roundingLabel = "1.00"; }), "N", kRoundingError, Focus::Text},
         {"rounding -1.00", with([](LineInput &l) { l.roundingLabel = "-1.00"; }), "N", kRoundingError, Focus::Text},
-        {"label not a number", with([](LineInput &l) { l.roundingLabel = ".00x"; }), "N", std::nullopt, Focus::Unchanged},
-        {"121.50", with([](LineInput &l) { l.kc = 121.5; l.zakl = 100.41; l.dan = 21.09; }), "N", kWholeCrowns, Focus::Amount},
+        {"label not a number", with([](LineInput &l) { l.roundingLabel = ".00x"; }), "N", std::nullopt,
+         Focus::Unchanged},
+        {"121.50", with([](LineInput &l) {
+             l.kc = 121.5;
+             l.zakl = 100.41;
+             l.dan = 21.09;
+         }),
+         "N", kWholeCrowns, Focus::Amount},
         {"no text", with([](LineInput &l) { l.text = ""; }), "N", kIncomplete, Focus::Text},
         {"no date", with([](LineInput &l) { l.dateEmpty = true; }), "N", kIncomplete, Focus::Text},
         {"amount 0", with([](LineInput &l) { l.kc = 0; }), "N", kIncomplete, Focus::Text},
@@ -258,9 +302,14 @@ TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
         {"rate 21.5", with([](LineInput &l) { l.rateText = "21.5"; }), "N", kRateNotWhole.arg("21.5"), Focus::Rate},
         {"rate empty", with([](LineInput &l) { l.rateText = ""; }), "N", kRateNotWhole.arg(""), Focus::Rate},
         {"vs A without symbol", good, "A", kNoVariableSymbol, Focus::VariableSymbol},
-        {"vs A blank symbol", with([](LineInput &l) { l.variableSymbol = "  "; }), "A", kNoVariableSymbol, Focus::VariableSymbol},
+        {"vs A blank symbol", with([](LineInput &l) { l.variableSymbol = "  "; }), "A", kNoVariableSymbol,
+         Focus::VariableSymbol},
         {"vs A with symbol", with([](LineInput &l) { l.variableSymbol = "77"; }), "A", std::nullopt, Focus::Unchanged},
-        {"rounding before amount", with([](LineInput &l) { l.roundingLabel = "2.00"; l.kc = 0.5; }), "N", kRoundingError, Focus::Text},
+        {"rounding before amount", with([](LineInput &l) {
+             l.roundingLabel = "2.00";
+             l.kc = 0.5;
+         }),
+         "N", kRoundingError, Focus::Text},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +327,10 @@ TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
     EXPECT_EQ(kNoVariableSymbol, QStringLiteral("Chybí údaj (variabilní symbol)!"));
 
     bool asked = false;
-    checkLine(with([](LineInput &l) { l.kc = 0; }), [&] { asked = true; return QString("A"); });
+    checkLine(with([](LineInput &l) { l.kc = 0; }), [&] {
+        asked = true;
+        return QString("A");
+    });
     EXPECT_FALSE(asked) << "the type is looked up only when the earlier checks pass";
 }
 
@@ -311,12 +363,23 @@ TEST(EntryTaxIds, Windows1250FileIsReadAndRewrittenInUtf8)
 TEST(EntryEetArgument, SaleFieldsByRate)
 {
     const QDateTime at(QDate(2017, 3, 5), QTime(10, 15));
-    const struct { double kc, zakl; int dph; double dan; const char *expected; } cases[] = {
-        {121, 100, 21, 21, "1|2017901007|2017-03-05 10:15:00|121.00|0.00|100.00|21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
-        {121, 105.22, 15, 15.78, "1|2017901007|2017-03-05 10:15:00|121.00|0.00|0.00|0.00|105.22|15.78|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
-        {50, 50, 0, 0, "1|2017901007|2017-03-05 10:15:00|50.00|50.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
-        {110, 100, 10, 10, "1|2017901007|2017-03-05 10:15:00|110.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
-        {-121, -100, 21, -21, "1|2017901007|2017-03-05 10:15:00|-121.00|0.00|-100.00|-21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+    const struct {
+        double kc, zakl;
+        int dph;
+        double dan;
+        const char *expected;
+    } cases[] = {
+        {121, 100, 21, 21,
+         "1|2017901007|2017-03-05 10:15:00|121.00|0.00|100.00|21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {121, 105.22, 15, 15.78,
+         "1|2017901007|2017-03-05 10:15:00|121.00|0.00|0.00|0.00|105.22|15.78|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {50, 50, 0, 0,
+         "1|2017901007|2017-03-05 10:15:00|50.00|50.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {110, 100, 10, 10,
+         "1|2017901007|2017-03-05 10:15:00|110.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
+        {-121, -100, 21, -21,
+         "1|2017901007|2017-03-05 "
+         "10:15:00|-121.00|0.00|-100.00|-21.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(saleArgument("2017901007", at, c.kc, c.zakl, c.dph, c.dan), c.expected);

@@ -234,15 +234,15 @@ TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
 {
     struct Case {
         const char *name;
-        int type;                                // receipt type before the change
-        bool amountFirst;                        // the amount typed, not the base
-        std::function<void(Tdetail &)> change;   // what changes the rate
+        int type;                               // receipt type before the change
+        bool amountFirst;                       // the amount typed, not the base
+        std::function<void(Tdetail &)> change;  // what changes the rate
         int dph;
         double zakl, dan, kc;
     };
     const Case cases[] = {
-        {"type of 21 % to one of 15 %", 0, false, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); },
-         15, 100, 15, 115},
+        {"type of 21 % to one of 15 %", 0, false, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 100, 15,
+         115},
         {"date back in 2012: 20 %", 0, false,
          [](Tdetail &w) {
              w.DateEdit1->setText("15.06.2012");
@@ -250,8 +250,8 @@ TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
          },
          20, 100, 20, 120},
         {"rate typed", 3, false, [](Tdetail &w) { w.suinumberedit1->setEditText("10"); }, 10, 100, 10, 110},
-        {"amount split again", 0, true, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); },
-         15, 86.96, 13.04, 100},
+        {"amount split again", 0, true, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 86.96, 13.04,
+         100},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -287,9 +287,9 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
 {
     struct Case {
         const char *name;
-        Qt::Key key;              // Enter from the type (forwards) or Shift+Tab from the number (backwards)
+        Qt::Key key;  // Enter from the type (forwards) or Shift+Tab from the number (backwards)
         const char *typed;
-        QDate date;               // invalid: refused
+        QDate date;  // invalid: refused
     };
     const Case cases[] = {
         {"forwards, with dots", Qt::Key_Return, "01.01.2027", QDate(2027, 1, 1)},
@@ -463,7 +463,10 @@ TEST_F(EntryWindow, DicCopyButtonCopiesOnTheFirstClick)
 // told that no voucher was stored.
 TEST_F(EntryWindow, EscAndCloseAreStorno)
 {
-    const struct { const char *name; std::function<void(Tdetail &)> leave; } cases[] = {
+    const struct {
+        const char *name;
+        std::function<void(Tdetail &)> leave;
+    } cases[] = {
         {"Esc", [](Tdetail &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
         {"close button", [](Tdetail &w) { w.close(); }},
     };

@@ -19,7 +19,7 @@ TEST_F(EntryDb, NumbersOfTheCentreAndYear)
     stored(kCentre, 7, 999, "2017-12-30");
     stored(kCentre, 99999, 5000, "2018-01-02");  // at or above 99999: ignored
     stored(kCentre, 123456, 6000, "2017-12-31");
-    stored("02", 500, 700, "2018-01-05");        // another centre
+    stored("02", 500, 700, "2018-01-05");  // another centre
 
     const VoucherNumber y2018 = nextVoucherNumber(c(), kCentre, kIdnt, QDate(2018, 1, 3));
     EXPECT_EQ(y2018.cidok, 8);
@@ -50,7 +50,8 @@ TEST_F(EntryDb, NewVoucherRecreatesTheWorkingTableWithItsFirstLine)
     EXPECT_EQ(r.text("pohyb"), "");
     EXPECT_EQ(r.text("datum"), "2017-03-05 00:00:00");
     EXPECT_EQ(r.text("zedne"), "2017-03-05");
-    EXPECT_THROW(createWorkingTableForNewVoucher(c(), "_pokl03; drop table pokladna", "01", QDate(2017, 3, 5)), db::Error);
+    EXPECT_THROW(createWorkingTableForNewVoucher(c(), "_pokl03; drop table pokladna", "01", QDate(2017, 3, 5)),
+                 db::Error);
 }
 
 TEST_F(EntryDb, CompletedLineCarriesNumbersAccountsAndIssuer)
@@ -117,9 +118,10 @@ TEST_F(EntryDb, CommitChecksTheVoucher)
             EXPECT_EQ(stored, 0);
             EXPECT_EQ(count("select count(*) from _pokl03"), static_cast<std::int64_t>(cs.lines.size() + 1))
                 << "a refused voucher stays as it was";
-            EXPECT_EQ(result.message, cs.status == CommitStatus::Mixed
-                                          ? QString("Doklad nelze uložit, nelze kombinovat příjmy v režimu EET s jinými!")
-                                          : QString("Doklad nelze uložit, minusový stav!"));
+            EXPECT_EQ(result.message,
+                      cs.status == CommitStatus::Mixed
+                          ? QString("Doklad nelze uložit, nelze kombinovat příjmy v režimu EET s jinými!")
+                          : QString("Doklad nelze uložit, minusový stav!"));
         }
     }
 }
@@ -209,7 +211,8 @@ TEST_F(EntryDb, NumberTakenMeanwhileIsTakenAgainAtTheCommit)
     saveLine(c(), kW, 2, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
     stored(kCentre, n.cidok, n.cidokrok, "2017-03-05");  // another workstation was quicker
     ASSERT_EQ(commitVoucher(c(), kW, settings()).status, CommitStatus::Stored);
-    auto r = c().query("select cidok, cidokrok, pokdoklad from pokladna where kc = 121 group by cidok, cidokrok, pokdoklad");
+    auto r =
+        c().query("select cidok, cidokrok, pokdoklad from pokladna where kc = 121 group by cidok, cidokrok, pokdoklad");
     ASSERT_EQ(r.rowCount(), 1u) << "both lines keep one number";
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.toInt("cidok"), 2);
@@ -245,7 +248,10 @@ TEST_F(EntryDb, HandoffThatFailsStopsTheCommit)
     saveLine(c(), kW, 1, t, QDate(2017, 3, 5), QDateTime::currentDateTime());
     auto s = settings();
     s.aktivniEet = true;
-    s.handoff = [](QString *message) { *message = "no sender"; return false; };
+    s.handoff = [](QString *message) {
+        *message = "no sender";
+        return false;
+    };
     const auto result = commitVoucher(c(), kW, s);
     EXPECT_EQ(result.status, CommitStatus::HandoffFailed);
     EXPECT_EQ(result.message, "no sender");

@@ -4,9 +4,9 @@
 
 #include "entry/wiring.h"
 #include "entrywindow.h"
+#include "shell/pracuji.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
-#include "shell/pracuji.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,7 +130,8 @@ TEST_F(EntryWiring, NewVoucherIsRefusedForCentre00AndUnderATypeFilter)
         if (k.typeFilter)
             w->MenuItem2Click();  // "jen typ dokladu" of the selected line
         dialogs.messages.clear();
-        EXPECT_FALSE(withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](Tdetail &) {}));
+        EXPECT_FALSE(withEntryWindow(
+            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](Tdetail &) {}));
         EXPECT_EQ(dialogs.texts(), QStringList{k.message});
         EXPECT_EQ(dialogs.messages.at(0).icon, shell::DialogIcon::Stop);
         auto r = c().query("select pokdoklad from _pokl03");
@@ -142,20 +143,24 @@ TEST_F(EntryWiring, NewVoucherIsRefusedForCentre00AndUnderATypeFilter)
 
 TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
 {
-    addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
+    addLine(
+        c(),
+        {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
     addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 50});
     auto w = start();
     ASSERT_EQ(fieldOf(*w, shell::List::Receipts, 0, "pokdoklad"), "P1");
-    const bool shown = withEntryWindow(*w, [&] { doubleClickReceipt(*w, 0); }, [&](Tdetail &d) {
-        EXPECT_EQ(w->Tag(), 2) << "view mode";
-        EXPECT_TRUE(d.isModal());
-        EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
-        EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
-        EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
-        EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
-        d.suiButton3->click();
-        EXPECT_FALSE(d.isVisible());
-    });
+    const bool shown = withEntryWindow(
+        *w, [&] { doubleClickReceipt(*w, 0); },
+        [&](Tdetail &d) {
+            EXPECT_EQ(w->Tag(), 2) << "view mode";
+            EXPECT_TRUE(d.isModal());
+            EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
+            EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
+            EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
+            EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
+            d.suiButton3->click();
+            EXPECT_FALSE(d.isVisible());
+        });
     EXPECT_TRUE(shown);
     EXPECT_EQ(w->Tag(), 0);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('|').toStdString();
@@ -167,25 +172,30 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
 TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
 {
     // Cash 300 and card 200: the entry window is handed 500.
-    addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
+    addLine(
+        c(),
+        {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
     addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 200, .platba = "KARTOU"});
     auto w = start();
     EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "300.00 Kč");
     // The selection shows one voucher when "Nový doklad" is pressed.
-    withEntryWindow(*w, [&] { doubleClickReceipt(*w, 0); }, [](Tdetail &) {});
+    withEntryWindow(
+        *w, [&] { doubleClickReceipt(*w, 0); }, [](Tdetail &) {});
     ASSERT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
 
-    const bool shown = withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [&](Tdetail &d) {
-        EXPECT_TRUE(d.isModal());
-        EXPECT_EQ(d.Tag, 1);
-        EXPECT_EQ(d.stavkasy, 500);
-        EXPECT_EQ(d.suiDBComboBox1->currentText(), "V1 Nákup") << "types of a line without movement";
-        EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and eet = 'N'"), 1);
-        typeReceipt(d, 0, "100");
-        d.suiButton1->click();  // Zapsat
-        d.suiButton4->click();  // Přenést
-        EXPECT_FALSE(d.isVisible());
-    });
+    const bool shown = withEntryWindow(
+        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        [&](Tdetail &d) {
+            EXPECT_TRUE(d.isModal());
+            EXPECT_EQ(d.Tag, 1);
+            EXPECT_EQ(d.stavkasy, 500);
+            EXPECT_EQ(d.suiDBComboBox1->currentText(), "V1 Nákup") << "types of a line without movement";
+            EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and eet = 'N'"), 1);
+            typeReceipt(d, 0, "100");
+            d.suiButton1->click();  // Zapsat
+            d.suiButton4->click();  // Přenést
+            EXPECT_FALSE(d.isVisible());
+        });
     ASSERT_TRUE(shown);
     EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}));
     auto stored = c().query("select pokdoklad from pokladna where cidok = 3");
@@ -228,11 +238,13 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
 
         auto w = start();
         control<QCheckBox>(*w, "suiCheckBox2")->setChecked(true);
-        const bool shown = withEntryWindow(*w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [&](Tdetail &d) {
-            typeEetReceipt(d);
-            d.suiButton1->click();
-            EXPECT_FALSE(d.isVisible()) << "an EET line commits at once";
-        });
+        const bool shown = withEntryWindow(
+            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+            [&](Tdetail &d) {
+                typeEetReceipt(d);
+                d.suiButton1->click();
+                EXPECT_FALSE(d.isVisible()) << "an EET line commits at once";
+            });
         ASSERT_TRUE(shown);
         EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}));
         EXPECT_EQ(count("select count(*) from pokladna where eet = 'A' and kc = 121 and (fik is null or fik = '')"), 1);

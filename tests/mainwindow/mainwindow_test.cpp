@@ -158,11 +158,16 @@ private slots:
         testsupport::TestDatabase t;
         const QDate d(2024, 3, 10);
         // Entered at 06:00 (before casod) but dated inside; entered at 12:00 and dated a day before.
-        addLine(t.connection(), {.pokdoklad = "E1", .cidok = 1, .kc = 10, .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
+        addLine(t.connection(),
+                {.pokdoklad = "E1", .cidok = 1, .kc = 10, .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
         addLine(t.connection(),
                 {.pokdoklad = "E2", .cidok = 2, .kc = 20, .datum = QDateTime(d, QTime(12, 0)), .zedne = d.addDays(-1)});
-        addLine(t.connection(), {.pokdoklad = "E3", .cidok = 3, .kc = 30, .platba = "KARTOU",
-                                 .datum = QDateTime(d, QTime(13, 0)), .zedne = d});
+        addLine(t.connection(), {.pokdoklad = "E3",
+                                 .cidok = 3,
+                                 .kc = 30,
+                                 .platba = "KARTOU",
+                                 .datum = QDateTime(d, QTime(13, 0)),
+                                 .zedne = d});
         ProgramFolder folder(t.options());
         folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
         ScriptedDialogs dialogs;
@@ -201,9 +206,12 @@ private slots:
     {
         testsupport::TestDatabase t;
         const QDate d(2024, 3, 10);
-        addLine(t.connection(), {.pokdoklad = "T1", .cidok = 1, .typ = "PT", .datum = QDateTime(d, QTime(8, 0)), .zedne = d});
-        addLine(t.connection(), {.pokdoklad = "T2", .cidok = 2, .typ = "PX", .datum = QDateTime(d, QTime(9, 0)), .zedne = d});
-        addLine(t.connection(), {.pokdoklad = "T3", .cidok = 3, .typ = "PT", .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
+        addLine(t.connection(),
+                {.pokdoklad = "T1", .cidok = 1, .typ = "PT", .datum = QDateTime(d, QTime(8, 0)), .zedne = d});
+        addLine(t.connection(),
+                {.pokdoklad = "T2", .cidok = 2, .typ = "PX", .datum = QDateTime(d, QTime(9, 0)), .zedne = d});
+        addLine(t.connection(),
+                {.pokdoklad = "T3", .cidok = 3, .typ = "PT", .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
         ProgramFolder folder(t.options());
         folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
         ScriptedDialogs dialogs;
@@ -219,7 +227,8 @@ private slots:
         w->MenuItem2Click();
         QCOMPARE(w->filtrtypu(), QStringLiteral("PT"));
         QCOMPARE(w->podledata(), 0);
-        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"T1"});  // entry time again: T3 drops out
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
+                 QStringList{"T1"});  // entry time again: T3 drops out
         QVERIFY(control<QAction>(*w, "MenuItem2")->isChecked());
         w->MenuItem1Click();
         QVERIFY(w->filtrtypu().isEmpty());
@@ -275,8 +284,10 @@ private slots:
         dialogs.answers = {QStringLiteral("12")};
         w->ExRxDBGrid3TitleClick(0);
         QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Vyhledat - Doklad:"));
-        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
-        QCOMPARE(w->rows(shell::List::Selection).fieldText(w->currentRow(shell::List::Selection), "pokdoklad"), QStringLiteral("1210"));
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
+                 (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        QCOMPARE(w->rows(shell::List::Selection).fieldText(w->currentRow(shell::List::Selection), "pokdoklad"),
+                 QStringLiteral("1210"));
 
         control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(4);
         dialogs.answers = {QStringLiteral("77")};  // nothing: stays
@@ -288,7 +299,8 @@ private slots:
         w->suiPopupMenu3Popup();
         QVERIFY(control<QAction>(*w, "Zruitsetdn1")->isEnabled());
         w->Zruitsetdn1Click();
-        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
+        QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
+                 (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
         w->suiPopupMenu3Popup();
         QVERIFY(!control<QAction>(*w, "Zruitsetdn1")->isEnabled());
     }
@@ -307,10 +319,16 @@ private slots:
         QCOMPARE(w->rows(shell::List::Selection).rowCount(), 4);
         QStringList bands;
         for (int r = 0; r < 4; ++r)
-            bands << w->rows(shell::List::Selection).data(w->rows(shell::List::Selection).index(r, 2), Qt::BackgroundRole).value<QColor>().name();
+            bands << w->rows(shell::List::Selection)
+                         .data(w->rows(shell::List::Selection).index(r, 2), Qt::BackgroundRole)
+                         .value<QColor>()
+                         .name();
         QCOMPARE(bands, (QStringList{"#d3e7d3", "#d3e7d3", "#d3e7d3", "#ffffff"}));
         // The side list bands on the panel colour.
-        QCOMPARE(w->rows(shell::List::Receipts).data(w->rows(shell::List::Receipts).index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 232));
+        QCOMPARE(w->rows(shell::List::Receipts)
+                     .data(w->rows(shell::List::Receipts).index(0, 0), Qt::BackgroundRole)
+                     .value<QColor>(),
+                 QColor(232, 232, 232));
     }
 
     void balances_data()
@@ -321,9 +339,15 @@ private slots:
         QTest::addColumn<bool>("warned");
         // 01: cash 300 receipt, 250 expenditure, card 200 receipt, second series 1000
         // 02: cash 500 receipt; 03: cash 1 234 567 expenditure
-        QTest::newRow("one centre") << "01" << "50.00 Kč" << "(kartou 200.00 Kč)" << false;
-        QTest::newRow("all centres") << "00" << "-1 234 017.00 Kč" << "(kartou 200.00 Kč)" << true;
-        QTest::newRow("negative") << "03" << "-1 234 567.00 Kč" << "(kartou 0.00 Kč)" << true;
+        QTest::newRow("one centre") << "01"
+                                    << "50.00 Kč"
+                                    << "(kartou 200.00 Kč)" << false;
+        QTest::newRow("all centres") << "00"
+                                     << "-1 234 017.00 Kč"
+                                     << "(kartou 200.00 Kč)" << true;
+        QTest::newRow("negative") << "03"
+                                  << "-1 234 567.00 Kč"
+                                  << "(kartou 0.00 Kč)" << true;
     }
     void balances()
     {
@@ -376,7 +400,8 @@ private slots:
             QVERIFY(w->start());
             QCOMPARE(control<QLineEdit>(*w, "fir")->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
             QCOMPARE(w->aktstredisko(), QStringLiteral("01"));
-            QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(), QStringLiteral("provozovna Brno\nIČZ 123"));
+            QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(),
+                     QStringLiteral("provozovna Brno\nIČZ 123"));
             QVERIFY(control<QCheckBox>(*w, "panelyon")->isChecked());
             QVERIFY(control<shell::SidePanel>(*w, "suiSideChannel1")->isOpen());
             QCOMPARE(control<QTimeEdit>(*w, "casod")->time(), QTime(6, 30, 0));
@@ -385,7 +410,8 @@ private slots:
             control<QPlainTextEdit>(*w, "suiMemo3")->setPlainText(QStringLiteral("jeden"));
             // A crash: the file still holds what the previous end saved.
             const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
-            QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")), QStringLiteral("Pekárna Šťastný s.r.o."));
+            QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")),
+                     QStringLiteral("Pekárna Šťastný s.r.o."));
             w->close();
         }
         const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
@@ -401,7 +427,8 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QGuiApplication::clipboard()->setText(QStringLiteral("Nádražní 12\r\nBrno"));
-        for (QLineEdit *field : {control<QLineEdit>(*w, "vys"), control<QLineEdit>(*w, "fir"), control<QLineEdit>(*w, "uli"), control<QLineEdit>(*w, "pos")}) {
+        for (QLineEdit *field : {control<QLineEdit>(*w, "vys"), control<QLineEdit>(*w, "fir"),
+                                 control<QLineEdit>(*w, "uli"), control<QLineEdit>(*w, "pos")}) {
             field->selectAll();
             field->paste();
             QCOMPARE(field->text(), QStringLiteral("Nádražní 12 Brno"));
@@ -543,7 +570,9 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         const auto locked = [&] {
-            return QList<bool>{control<QLineEdit>(*w, "cpc")->isEnabled(), control<QCheckBox>(*w, "suiCheckBox1")->isEnabled(), control<QSpinBox>(*w, "idnt")->isEnabled()};
+            return QList<bool>{control<QLineEdit>(*w, "cpc")->isEnabled(),
+                               control<QCheckBox>(*w, "suiCheckBox1")->isEnabled(),
+                               control<QSpinBox>(*w, "idnt")->isEnabled()};
         };
         QCOMPARE(locked(), (QList<bool>{false, false, false}));
 

@@ -1,9 +1,9 @@
 // The program's own start path, as main runs it, against a real database:
 // start and "Konec", "Konec" while the splash waits, a second start, and the
 // centre of the settings file on a stored voucher.
+#include "main/program.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
-#include "main/program.h"
 
 #include "common/inifile.h"
 #include "entry/tdetail.h"
@@ -180,9 +180,10 @@ private slots:
     {
         testsupport::TestDatabase t;
         auto &c = t.connection();
-        c.execute("insert into pokl_typd (stredisko, typ, zkratka, popis, pokladna, zaklad, dph, zaok, sazba, eet) values "
-                  "('01','P','P1','Tržba','211','601','343','548','V','N'),"
-                  "('01','V','V1','Nákup','211','501','343','548','V','N')");
+        c.execute(
+            "insert into pokl_typd (stredisko, typ, zkratka, popis, pokladna, zaklad, dph, zaok, sazba, eet) values "
+            "('01','P','P1','Tržba','211','601','343','548','V','N'),"
+            "('01','V','V1','Nákup','211','501','343','548','V','N')");
         addLine(c, {.pokdoklad = "0005", .cidok = 5, .typ = "P1", .kc = 300, .centre = "01"});
         ProgramFolder folder(t.options());
         folder.writeSettings("[TForm1]\r\ncst_Text=1\r\n");
@@ -227,8 +228,7 @@ private slots:
                 state = Ended;
                 control<QPushButton>(f, "LMDButton3")->click();
                 return;
-            case Ended:
-                return;
+            case Ended: return;
             }
         });
         QCOMPARE(rc, 0);

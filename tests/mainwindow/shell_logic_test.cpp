@@ -3,8 +3,8 @@
 // system lines and the single-instance rule.
 #include "appcommon/amount.h"
 #include "shell/calendar.h"
-#include "shell/settings.h"
 #include "shell/pracuji.h"
+#include "shell/settings.h"
 #include "shell/singleinstance.h"
 #include "shell/systeminfo.h"
 #include "shell/tform1.h"
@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -69,9 +69,12 @@ private slots:
         QTest::addColumn<QDate>("first");
         QTest::addColumn<QDate>("second");
         QTest::addColumn<QDate>("third");
-        QTest::newRow("31 January") << QDate(2024, 1, 31) << QDate(2024, 1, 31) << QDate(2024, 2, 1) << QDate(2024, 3, 31);
-        QTest::newRow("November") << QDate(2023, 11, 15) << QDate(2023, 11, 15) << QDate(2023, 12, 15) << QDate(2024, 1, 15);
-        QTest::newRow("December") << QDate(2023, 12, 31) << QDate(2023, 12, 31) << QDate(2024, 1, 31) << QDate(2024, 2, 1);
+        QTest::newRow("31 January") << QDate(2024, 1, 31) << QDate(2024, 1, 31) << QDate(2024, 2, 1)
+                                    << QDate(2024, 3, 31);
+        QTest::newRow("November") << QDate(2023, 11, 15) << QDate(2023, 11, 15) << QDate(2023, 12, 15)
+                                  << QDate(2024, 1, 15);
+        QTest::newRow("December") << QDate(2023, 12, 31) << QDate(2023, 12, 31) << QDate(2024, 1, 31)
+                                  << QDate(2024, 2, 1);
     }
     void calendarMonths()
     {
@@ -190,8 +193,8 @@ private slots:
         info.totalMemoryKb = 8000000;
         info.memoryLoadPercent = 37;
         const QStringList lines = shell::systemLines(info);
-        QCOMPARE(lines.mid(0, 6), (QStringList{"Označení:", "   pokladna1", "Uživatel:", "   (Unknown)", "Paměť:",
-                                               "   8000000"}));
+        QCOMPARE(lines.mid(0, 6),
+                 (QStringList{"Označení:", "   pokladna1", "Uživatel:", "   (Unknown)", "Paměť:", "   8000000"}));
         QCOMPARE(lines.at(6), QStringLiteral("   37 % obs."));
         QCOMPARE(lines.last(), QStringLiteral("   (Unknown)"));
         const QStringList real = shell::systemLines(shell::gatherSystemInfo());
@@ -204,14 +207,14 @@ private slots:
         QTest::addColumn<QStringList>("memo");
         const QString x300(300, QLatin1Char('x'));
         QTest::newRow("as written") << QByteArray("Count=2\r\nItem0=a\r\nItem1=b\r\n") << QStringList{"a", "b"};
-        QTest::newRow("a missing line is empty") << QByteArray("Count=3\r\nItem0=a\r\nItem2=c\r\n")
-                                                 << QStringList{"a", "", "c"};
-        QTest::newRow("count of two thousand million") << QByteArray("Count=2000000000\r\nItem0=a\r\nItem1=b\r\n")
-                                                        << QStringList{"a", "b"};
+        QTest::newRow("a missing line is empty")
+            << QByteArray("Count=3\r\nItem0=a\r\nItem2=c\r\n") << QStringList{"a", "", "c"};
+        QTest::newRow("count of two thousand million")
+            << QByteArray("Count=2000000000\r\nItem0=a\r\nItem1=b\r\n") << QStringList{"a", "b"};
         QTest::newRow("negative count") << QByteArray("Count=-5\r\nItem0=a\r\n") << QStringList{};
         QTest::newRow("count not a number") << QByteArray("Count=many\r\nItem0=a\r\n") << QStringList{};
-        QTest::newRow("longer than the memo") << ("Count=2\r\nItem0=" + x300.toLatin1() + "\r\nItem1=b\r\n")
-                                              << QStringList{x300.left(250)};
+        QTest::newRow("longer than the memo")
+            << ("Count=2\r\nItem0=" + x300.toLatin1() + "\r\nItem1=b\r\n") << QStringList{x300.left(250)};
     }
     void memoTakesWhatItHolds()
     {
@@ -232,21 +235,21 @@ private slots:
         QTest::addColumn<QRect>("placed");
         const QRect full(0, 0, 1920, 1080);
         const QRect right(1920, 0, 1920, 1080);
-        QTest::newRow("on the screen") << QList<QRect>{full} << QRect(100, 100, 1320, 712) << QRect(100, 100, 1320, 712);
-        QTest::newRow("on the second screen") << QList<QRect>{full, right} << QRect(2000, 100, 1320, 712)
-                                              << QRect(2000, 100, 1320, 712);
-        QTest::newRow("second screen gone") << QList<QRect>{full} << QRect(2000, 100, 1320, 712)
-                                            << QRect(600, 100, 1320, 712);
+        QTest::newRow("on the screen") << QList<QRect>{full} << QRect(100, 100, 1320, 712)
+                                       << QRect(100, 100, 1320, 712);
+        QTest::newRow("on the second screen")
+            << QList<QRect>{full, right} << QRect(2000, 100, 1320, 712) << QRect(2000, 100, 1320, 712);
+        QTest::newRow("second screen gone")
+            << QList<QRect>{full} << QRect(2000, 100, 1320, 712) << QRect(600, 100, 1320, 712);
         QTest::newRow("far away") << QList<QRect>{full} << QRect(-20000, -20000, 1320, 712) << QRect(0, 30, 1320, 712);
-        QTest::newRow("only a sliver in view") << QList<QRect>{full} << QRect(1900, 100, 1320, 712)
-                                               << QRect(600, 100, 1320, 712);
-        QTest::newRow("title bar above the screen") << QList<QRect>{full} << QRect(100, 5, 1320, 712)
-                                                    << QRect(100, 30, 1320, 712);
-        QTest::newRow("larger than the screen") << QList<QRect>{QRect(0, 0, 1280, 1024)} << QRect(-50, 2000, 3000, 2000)
-                                                << QRect(0, 30, 1280, 994);
-        QTest::newRow("moved to the screen it overlaps most") << QList<QRect>{full, right}
-                                                              << QRect(3000, -300, 1320, 712)
-                                                              << QRect(2520, 30, 1320, 712);
+        QTest::newRow("only a sliver in view")
+            << QList<QRect>{full} << QRect(1900, 100, 1320, 712) << QRect(600, 100, 1320, 712);
+        QTest::newRow("title bar above the screen")
+            << QList<QRect>{full} << QRect(100, 5, 1320, 712) << QRect(100, 30, 1320, 712);
+        QTest::newRow("larger than the screen")
+            << QList<QRect>{QRect(0, 0, 1280, 1024)} << QRect(-50, 2000, 3000, 2000) << QRect(0, 30, 1280, 994);
+        QTest::newRow("moved to the screen it overlaps most")
+            << QList<QRect>{full, right} << QRect(3000, -300, 1320, 712) << QRect(2520, 30, 1320, 712);
     }
     void windowComesBackOntoAScreen()
     {
@@ -259,10 +262,14 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("text");
-        QTest::newRow("CR LF") << "Nádražní 12\r\nBrno" << "Nádražní 12 Brno";
-        QTest::newRow("LF and CR") << "a\nb\rc" << "a b c";
-        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b" << "a b";
-        QTest::newRow("one line") << "Pekárna Šťastný" << "Pekárna Šťastný";
+        QTest::newRow("CR LF") << "Nádražní 12\r\nBrno"
+                               << "Nádražní 12 Brno";
+        QTest::newRow("LF and CR") << "a\nb\rc"
+                                   << "a b c";
+        QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b"
+                                             << "a b";
+        QTest::newRow("one line") << "Pekárna Šťastný"
+                                  << "Pekárna Šťastný";
     }
     void oneLineFieldsTakeNoLineBreaks()
     {
@@ -305,8 +312,9 @@ private slots:
         if (second == shell::InstanceClaim::Raised)
             QVERIFY(raised.wait(2000));
         if (second == shell::InstanceClaim::Running)
-            QCOMPARE(next.failure(), QStringLiteral("Pokladna ze složky %1 už běží a nelze ji přenést do popředí.")
-                                         .arg(folderA.path()));
+            QCOMPARE(
+                next.failure(),
+                QStringLiteral("Pokladna ze složky %1 už běží a nelze ji přenést do popředí.").arg(folderA.path()));
     }
 
     void singleInstanceAfterTheFirstHasEnded()
@@ -409,14 +417,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("centre");
-        QTest::newRow("one digit") << "1" << "01";
-        QTest::newRow("empty") << "" << "00";
-        QTest::newRow("blanks") << " 7 " << "07";
-        QTest::newRow("leading zeros") << "001" << "01";
-        QTest::newRow("all centres") << "000" << "00";
-        QTest::newRow("three digits") << "123" << "123";
-        QTest::newRow("longer than the field") << "1234" << "123";
-        QTest::newRow("not a number") << "A1" << "A1";
+        QTest::newRow("one digit") << "1"
+                                   << "01";
+        QTest::newRow("empty") << ""
+                               << "00";
+        QTest::newRow("blanks") << " 7 "
+                                << "07";
+        QTest::newRow("leading zeros") << "001"
+                                       << "01";
+        QTest::newRow("all centres") << "000"
+                                     << "00";
+        QTest::newRow("three digits") << "123"
+                                      << "123";
+        QTest::newRow("longer than the field") << "1234"
+                                               << "123";
+        QTest::newRow("not a number") << "A1"
+                                      << "A1";
     }
     void centreField()
     {

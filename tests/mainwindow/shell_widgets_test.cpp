@@ -83,15 +83,22 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QStringList>("tape");
-        QTest::newRow("sum") << "1 2 + 3 =" << "15.00" << QStringList{"12.00  ", "3.00 +", "= 15.00"};
-        QTest::newRow("left to right") << "2 + 3 * 4 =" << "20.00"
-                                       << QStringList{"2.00  ", "3.00 +", "4.00 *", "= 20.00"};
-        QTest::newRow("two decimals") << "1 0 / 3 =" << "3.33" << QStringList{"10.00  ", "3.00 /", "= 3.33"};
-        QTest::newRow("one decimal point") << "1 . . 5" << "1.5" << QStringList{};
-        QTest::newRow("division by zero") << "7 / 0 =" << "0.00" << QStringList{"7.00  ", "0.00 /", "= 0.00"};
-        QTest::newRow("memory kept over C") << "5 M+ 2 M+ C MR" << "7.00" << QStringList{};
-        QTest::newRow("memory cleared") << "5 M+ MC MR" << "0.00" << QStringList{};
-        QTest::newRow("memory minus") << "9 M+ 4 M- MR" << "5.00" << QStringList{};
+        QTest::newRow("sum") << "1 2 + 3 ="
+                             << "15.00" << QStringList{"12.00  ", "3.00 +", "= 15.00"};
+        QTest::newRow("left to right") << "2 + 3 * 4 ="
+                                       << "20.00" << QStringList{"2.00  ", "3.00 +", "4.00 *", "= 20.00"};
+        QTest::newRow("two decimals") << "1 0 / 3 ="
+                                      << "3.33" << QStringList{"10.00  ", "3.00 /", "= 3.33"};
+        QTest::newRow("one decimal point") << "1 . . 5"
+                                           << "1.5" << QStringList{};
+        QTest::newRow("division by zero") << "7 / 0 ="
+                                          << "0.00" << QStringList{"7.00  ", "0.00 /", "= 0.00"};
+        QTest::newRow("memory kept over C") << "5 M+ 2 M+ C MR"
+                                            << "7.00" << QStringList{};
+        QTest::newRow("memory cleared") << "5 M+ MC MR"
+                                        << "0.00" << QStringList{};
+        QTest::newRow("memory minus") << "9 M+ 4 M- MR"
+                                      << "5.00" << QStringList{};
     }
     void calculatorKeys()
     {
@@ -157,7 +164,9 @@ private slots:
         QCOMPARE(log, (QStringList{"show", "close", "gone"}));
 
         // A program without a busy window runs the step all the same.
-        { const shell::BusyScope busy(shell::BusyFactory{}); }
+        {
+            const shell::BusyScope busy(shell::BusyFactory{});
+        }
     }
 
     void busyWindowOverItsParent()

@@ -14,7 +14,8 @@ using regclient::Outcome;
 
 namespace {
 
-const std::regex kFik("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}-[0-9a-fA-F]{2}");
+const std::regex
+    kFik("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}-[0-9a-fA-F]{2}");
 const std::regex kDateTime("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+\\-]\\d\\d:\\d\\d)");
 
 class RoundTrip : public ::testing::Test {
@@ -22,12 +23,12 @@ protected:
     static void SetUpTestSuite()
     {
         eetsim_test::SimOptions o;
-        o.delayMs = 2000; // well past the short time-out below
+        o.delayMs = 2000;  // well past the short time-out below
         sim = std::make_unique<eetsim_test::EetSim>(o);
     }
     static void TearDownTestSuite() { sim.reset(); }
 
-    static void configure(EetClient& c, const std::string& url, const std::string& caFile)
+    static void configure(EetClient &c, const std::string &url, const std::string &caFile)
     {
         c.SetURL(url);
         c.Timeout(5000);
@@ -39,15 +40,15 @@ protected:
         c.IDProvoz("273");
         c.IDPokl("/5546/RO24");
         c.CaSoubor(caFile);
-        for (const char* name : {"T_Zakl_DPH0", "T_Zakl_DPH1", "T_DPH1", "T_Zakl_DPH2", "T_DPH2", "T_Zakl_DPH3",
-                                 "T_DPH3", "T_Cest_DPH", "T_Pou_DPH1", "T_Pou_DPH2", "T_Pou_DPH3", "T_Urc_Cerp",
-                                 "T_Cerp_Zuct"})
+        for (const char *name :
+             {"T_Zakl_DPH0", "T_Zakl_DPH1", "T_DPH1", "T_Zakl_DPH2", "T_DPH2", "T_Zakl_DPH3", "T_DPH3", "T_Cest_DPH",
+              "T_Pou_DPH1", "T_Pou_DPH2", "T_Pou_DPH3", "T_Urc_Cerp", "T_Cerp_Zuct"})
             c.SetHodnota(name, "0.00");
     }
-    static void configure(EetClient& c) { configure(c, sim->url(), sim->caFile()); }
+    static void configure(EetClient &c) { configure(c, sim->url(), sim->caFile()); }
 
     // What every attempt leaves behind, accepted or not.
-    static void expectAttemptRecorded(const EetClient& c, const std::string& receipt)
+    static void expectAttemptRecorded(const EetClient &c, const std::string &receipt)
     {
         EXPECT_EQ(c.PKP().size(), 344u);
         EXPECT_EQ(c.BKP().size(), 44u);
@@ -76,7 +77,7 @@ TEST_F(RoundTrip, AcceptedSaleGetsFikAndReceptionTimeAndIsLogged)
     expectAttemptRecorded(c, "ACC-1");
 
     std::vector<std::string> mine;
-    for (const auto& line : sim->logLines())
+    for (const auto &line : sim->logLines())
         if (eetsim_test::splitTabs(line)[eetsim_test::kPoradCis] == "ACC-1")
             mine.push_back(line);
     ASSERT_EQ(mine.size(), 1u);
@@ -98,7 +99,7 @@ TEST_F(RoundTrip, WarningsDoNotStopAcceptance)
 {
     EetClient c;
     configure(c);
-    c.DIC("CZ12345678"); // not the certificate's
+    c.DIC("CZ12345678");  // not the certificate's
     c.Odeslat(0, true, "WARN-1", "2017-07-01 10:00:00", "", "10.00");
     EXPECT_EQ(c.outcome(), Outcome::Accepted) << c.Chyba();
     EXPECT_TRUE(std::regex_match(c.FIK(), kFik));
@@ -109,12 +110,12 @@ TEST_F(RoundTrip, WarningsDoNotStopAcceptance)
 TEST_F(RoundTrip, EveryFailureLeavesNoFikAndSaysWhy)
 {
     struct Case {
-        const char* what;
-        const char* receipt;
+        const char *what;
+        const char *receipt;
         bool verification;
         int timeoutMs;
         Outcome outcome;
-        const char* chybaHas;
+        const char *chybaHas;
     };
     const Case cases[] = {
         {"verification mode", "VER-1", true, 5000, Outcome::Refused,
@@ -124,7 +125,7 @@ TEST_F(RoundTrip, EveryFailureLeavesNoFikAndSaysWhy)
         {"dropped connection", "DROP-1", false, 5000, Outcome::NoAnswer, "bez odpovědi"},
         {"too slow", "DELAY-1", false, 300, Outcome::Timeout, "300 ms"},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         EetClient c;
         configure(c);
@@ -142,8 +143,8 @@ TEST_F(RoundTrip, EveryFailureLeavesNoFikAndSaysWhy)
     }
     // None was registered, except the slow one, which the service did take
     // after the client had stopped waiting.
-    for (const auto& line : sim->logLines())
-        for (const char* receipt : {"VER-1", "TEMP-1", "HTTP500-1", "DROP-1"})
+    for (const auto &line : sim->logLines())
+        for (const char *receipt : {"VER-1", "TEMP-1", "HTTP500-1", "DROP-1"})
             EXPECT_NE(eetsim_test::splitTabs(line)[eetsim_test::kPoradCis], receipt);
 }
 
@@ -163,12 +164,13 @@ TEST_F(RoundTrip, ServerThatTheCaDoesNotVouchForIsRefused)
 {
     testutil::TempDir dir;
     testutil::run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=other-ca"
-                  " -keyout '" + (dir / "other.key") + "' -out '" + (dir / "other.pem") + "'");
+                  " -keyout '" +
+                  (dir / "other.key") + "' -out '" + (dir / "other.pem") + "'");
     struct Case {
-        const char* what;
+        const char *what;
         std::string caFile;
     };
-    for (const Case& k : {Case{"another CA", dir / "other.pem"}, Case{"system store", ""}}) {
+    for (const Case &k : {Case{"another CA", dir / "other.pem"}, Case{"system store", ""}}) {
         SCOPED_TRACE(k.what);
         EetClient c;
         configure(c, sim->url(), k.caFile);
@@ -191,7 +193,7 @@ TEST_F(RoundTrip, SendsOnlyOverHttps)
     std::string upper = plain.url();
     upper.replace(0, 4, "HTTP");
     const std::string cases[] = {plain.url(), upper, "ftp://127.0.0.1/eet", "127.0.0.1:443/eet", "https://"};
-    for (const std::string& url : cases) {
+    for (const std::string &url : cases) {
         SCOPED_TRACE(url);
         EetClient c;
         configure(c, url, "");
@@ -212,10 +214,12 @@ TEST_F(RoundTrip, OneClientSendsManySalesAndRecoversAfterFailures)
     EXPECT_EQ(c.timing().newConnections, 0) << "the second sale should reuse the first one's connection";
 
     std::set<std::string> uuids, fiks;
-    const std::pair<const char*, Outcome> sales[] = {
-        {"SEQ-1", Outcome::Accepted}, {"SEQ-DROP", Outcome::NoAnswer}, {"SEQ-2", Outcome::Accepted},
-        {"SEQ-TEMP", Outcome::Refused}, {"SEQ-3", Outcome::Accepted}};
-    for (const auto& [receipt, outcome] : sales) {
+    const std::pair<const char *, Outcome> sales[] = {{"SEQ-1", Outcome::Accepted},
+                                                      {"SEQ-DROP", Outcome::NoAnswer},
+                                                      {"SEQ-2", Outcome::Accepted},
+                                                      {"SEQ-TEMP", Outcome::Refused},
+                                                      {"SEQ-3", Outcome::Accepted}};
+    for (const auto &[receipt, outcome] : sales) {
         SCOPED_TRACE(receipt);
         c.Odeslat(0, false, receipt, "2017-07-01 10:00:00", "", "1.00");
         uuids.insert(c.UUIDZpravy());
@@ -223,8 +227,8 @@ TEST_F(RoundTrip, OneClientSendsManySalesAndRecoversAfterFailures)
         if (outcome == Outcome::Accepted)
             fiks.insert(c.FIK());
     }
-    EXPECT_EQ(uuids.size(), 5u); // a fresh UUID for every attempt
+    EXPECT_EQ(uuids.size(), 5u);  // a fresh UUID for every attempt
     EXPECT_EQ(fiks.size(), 3u);
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,7 @@ protected:
     static void TearDownTestSuite() { dir.reset(); }
 
     // The reference codes, made by the openssl tool alone.
-    static regclient::SecurityCodes opensslCodes(const std::string& plaintext)
+    static regclient::SecurityCodes opensslCodes(const std::string &plaintext)
     {
         testutil::writeFile(*dir / "plain.txt", plaintext);
         run("openssl dgst -sha256 -sign '" + (*dir / "key.pem") + "' -out '" + (*dir / "sig.bin") + "' '" +
@@ -51,8 +51,8 @@ std::unique_ptr<TempDir> SecurityCodes::dir;
 
 TEST_F(SecurityCodes, PlaintextJoinsTheSixValuesInProtocolOrder)
 {
-    EXPECT_EQ(regclient::pkpPlaintext("CZ00000019", "273", "/5546/RO24", "0/6460/ZQ42",
-                                      "2016-08-05T00:30:12+02:00", "34113.00"),
+    EXPECT_EQ(regclient::pkpPlaintext("CZ00000019", "273", "/5546/RO24", "0/6460/ZQ42", "2016-08-05T00:30:12+02:00",
+                                      "34113.00"),
               "CZ00000019|273|/5546/RO24|0/6460/ZQ42|2016-08-05T00:30:12+02:00|34113.00");
 }
 
@@ -78,12 +78,12 @@ TEST_F(SecurityCodes, WindowsStyleRc2FileLoadsWithTheSameKey)
 {
     const std::string legacy = *dir / "legacy.p12";
     const std::string password = "Export-z-Windows-7";
-    run("openssl pkcs12 -export -legacy -in '" + (*dir / "cert.pem") + "' -inkey '" + (*dir / "key.pem") +
-        "' -out '" + legacy + "' -passout pass:" + password);
+    run("openssl pkcs12 -export -legacy -in '" + (*dir / "cert.pem") + "' -inkey '" + (*dir / "key.pem") + "' -out '" +
+        legacy + "' -passout pass:" + password);
     // Make sure the file really is of the kind that needs the legacy provider.
-    ASSERT_NE(run("openssl pkcs12 -legacy -info -noout -in '" + legacy + "' -passin pass:" + password + " 2>&1")
-                  .find("RC2"),
-              std::string::npos);
+    ASSERT_NE(
+        run("openssl pkcs12 -legacy -info -noout -in '" + legacy + "' -passin pass:" + password + " 2>&1").find("RC2"),
+        std::string::npos);
 
     const Credentials fromLegacy = Credentials::load(legacy, password);
     const Credentials original = Credentials::load(eetsim_test::currentCertificate(), testutil::kPlaygroundPassword);
@@ -102,10 +102,10 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
                                                     std::string(regclient::kMaxCertificateFileSize, '\0'));
     ASSERT_EQ(::mkfifo((*dir / "pipe.p12").c_str(), 0600), 0);
     struct Case {
-        const char* what;
+        const char *what;
         std::string path;
         std::string password;
-        const char* why;
+        const char *why;
     };
     // The device and the pipe would be read, or waited for, without end.
     const Case cases[] = {
@@ -117,7 +117,7 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
         {"pipe nobody writes", *dir / "pipe.p12", testutil::kPlaygroundPassword, "není obyčejný soubor"},
         {"over the size limit", *dir / "oversized.p12", testutil::kPlaygroundPassword, "je větší než 1024 KiB"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         regclient::EetClient client;
         client.SetURL("https://127.0.0.1:" + std::to_string(eetsim_test::unusedPort()) + "/");
@@ -127,7 +127,7 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
         try {
             client.Odeslat(0, true, "R1", "2017-01-10 10:00:00", "", "1.00");
             ADD_FAILURE() << "no exception";
-        } catch (const CertificateError& e) {
+        } catch (const CertificateError &e) {
             const std::string text = e.what();
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_NE(text.find(c.path), std::string::npos) << text;
@@ -136,4 +136,4 @@ TEST_F(SecurityCodes, UnusableCertificateThrowsFromOdeslatWithoutThePassword)
     }
 }
 
-} // namespace
+}  // namespace

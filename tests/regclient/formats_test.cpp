@@ -15,20 +15,33 @@ namespace {
 TEST(Amount, FormatsWithTwoDecimalsOrRefuses)
 {
     struct Case {
-        const char* in;
+        const char *in;
         std::optional<std::string> out;
     };
     const Case cases[] = {
-        {"1234.5", "1234.50"},   {"-80", "-80.00"},       {"0", "0.00"},
-        {"0.00", "0.00"},        {"12.345", "12.35"},     {"12.344", "12.34"},
-        {"-0.005", "-0.01"},     {"-0.001", "0.00"},      {"+3.1", "3.10"},
-        {".5", "0.50"},          {"007", "7.00"},         {"99999999.99", "99999999.99"},
-        {"99999999.995", std::nullopt}, {"100000000", std::nullopt},
-        {"", std::nullopt},      {".", std::nullopt},     {"-", std::nullopt},
-        {"1,5", std::nullopt},   {"1 000", std::nullopt}, {"12a", std::nullopt},
+        {"1234.5", "1234.50"},
+        {"-80", "-80.00"},
+        {"0", "0.00"},
+        {"0.00", "0.00"},
+        {"12.345", "12.35"},
+        {"12.344", "12.34"},
+        {"-0.005", "-0.01"},
+        {"-0.001", "0.00"},
+        {"+3.1", "3.10"},
+        {".5", "0.50"},
+        {"007", "7.00"},
+        {"99999999.99", "99999999.99"},
+        {"99999999.995", std::nullopt},
+        {"100000000", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1 000", std::nullopt},
+        {"12a", std::nullopt},
         {"1e3", std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(regclient::formatAmount(c.in), c.out) << "input \"" << c.in << "\"";
 }
 
@@ -36,7 +49,7 @@ class LocalTime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tz = std::getenv("TZ");
+        const char *tz = std::getenv("TZ");
         savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
     }
     void TearDown() override
@@ -47,7 +60,7 @@ protected:
             ::unsetenv("TZ");
         ::tzset();
     }
-    static void zone(const char* tz) { ::setenv("TZ", tz, 1); }
+    static void zone(const char *tz) { ::setenv("TZ", tz, 1); }
 
 private:
     std::optional<std::string> savedTz_;
@@ -56,15 +69,15 @@ private:
 TEST_F(LocalTime, OffsetIsTheOneInForceAtThatMoment)
 {
     struct Case {
-        const char* tz;
-        const char* in;
-        const char* out;
+        const char *tz;
+        const char *in;
+        const char *out;
     };
     const Case cases[] = {
         {"Europe/Prague", "2017-01-10 10:00:00", "2017-01-10T10:00:00+01:00"},
         {"Europe/Prague", "2017-07-01 10:00:00", "2017-07-01T10:00:00+02:00"},
         {"Europe/Prague", "2017-07-01T10:00:00", "2017-07-01T10:00:00+02:00"},
-        {"Europe/Prague", "2017-10-29 03:30:00", "2017-10-29T03:30:00+01:00"}, // after the switch back
+        {"Europe/Prague", "2017-10-29 03:30:00", "2017-10-29T03:30:00+01:00"},  // after the switch back
         {"America/New_York", "2017-01-10 10:00:00", "2017-01-10T10:00:00-05:00"},
         {"Asia/Kolkata", "2017-01-10 10:00:00", "2017-01-10T10:00:00+05:30"},
         {"UTC", "2017-07-01 10:00:00", "2017-07-01T10:00:00+00:00"},
@@ -72,7 +85,7 @@ TEST_F(LocalTime, OffsetIsTheOneInForceAtThatMoment)
         {"Europe/Prague", "2017-07-01T10:00:00+01:00", "2017-07-01T10:00:00+01:00"},
         {"Europe/Prague", "2017-07-01T10:00:00Z", "2017-07-01T10:00:00Z"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         zone(c.tz);
         EXPECT_EQ(regclient::localTimestamp(c.in), std::optional<std::string>(c.out)) << c.tz << " " << c.in;
     }
@@ -81,7 +94,7 @@ TEST_F(LocalTime, OffsetIsTheOneInForceAtThatMoment)
 TEST_F(LocalTime, MalformedTextIsRefused)
 {
     zone("Europe/Prague");
-    for (const char* in : {"", "2017-07-01", "2017-07-01 10:00", "2017-13-01 10:00:00", "2017-07-01 25:00:00",
+    for (const char *in : {"", "2017-07-01", "2017-07-01 10:00", "2017-13-01 10:00:00", "2017-07-01 25:00:00",
                            "01.07.2017 10:00:00", "2017-07-01 10:00:00+2", "2017-07-01 10:00:00 "})
         EXPECT_EQ(regclient::localTimestamp(in), std::nullopt) << "input \"" << in << "\"";
 }
@@ -108,4 +121,4 @@ TEST(Uuid, IsFreshVersion4)
     EXPECT_EQ(seen.size(), 100u);
 }
 
-} // namespace
+}  // namespace

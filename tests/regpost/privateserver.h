@@ -21,7 +21,7 @@ namespace regpost_test {
 class PrivateServer {
 public:
     // Starts the server with an empty database of the install script.
-    explicit PrivateServer(const std::string& database)
+    explicit PrivateServer(const std::string &database)
     {
         char pattern[] = "/tmp/regpost-db-XXXXXX";
         if (!::mkdtemp(pattern))
@@ -52,10 +52,10 @@ public:
 
     ~PrivateServer() { remove(); }
 
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
 
-    const db::ConnectOptions& options() const { return options_; }
+    const db::ConnectOptions &options() const { return options_; }
 
     // While one lives, the server's process is stopped (SIGSTOP): the
     // system still accepts its connections, the server answers nothing.
@@ -67,14 +67,15 @@ public:
                 throw std::runtime_error("cannot stop the private database server");
         }
         ~Stall() { ::kill(pid_, SIGCONT); }
-        Stall(const Stall&) = delete;
-        Stall& operator=(const Stall&) = delete;
+        Stall(const Stall &) = delete;
+        Stall &operator=(const Stall &) = delete;
 
     private:
         pid_t pid_;
     };
 
     pid_t pid() const { return pid_; }
+
 private:
     void remove()
     {
@@ -85,11 +86,10 @@ private:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    int command(const std::string& arguments) const
+    int command(const std::string &arguments) const
     {
-        return std::system(("'" + testsupport::sourceDir() + "/scripts/db' " + arguments + " >>'" + dir_ +
-                            "/db.log' 2>&1")
-                               .c_str());
+        return std::system(
+            ("'" + testsupport::sourceDir() + "/scripts/db' " + arguments + " >>'" + dir_ + "/db.log' 2>&1").c_str());
     }
 
     std::string dir_;
@@ -97,4 +97,4 @@ private:
     pid_t pid_ = -1;
 };
 
-} // namespace regpost_test
+}  // namespace regpost_test

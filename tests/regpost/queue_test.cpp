@@ -18,11 +18,11 @@ namespace {
 using regpost_test::PrintTo;
 
 struct CertificateCase {
-    const char* name;
-    const char* file;                       // nullptr: the test taxpayer's certificate; else a
-                                            // path, or a file name made in the program folder
-    std::optional<std::string> content;     // what that made file holds
-    const char* chybaPart;                  // what the stored error must say
+    const char *name;
+    const char *file;                    // nullptr: the test taxpayer's certificate; else a
+                                         // path, or a file name made in the program folder
+    std::optional<std::string> content;  // what that made file holds
+    const char *chybaPart;               // what the stored error must say
 };
 
 // Not the certificate's password: wrong for the one file that has a password.
@@ -35,7 +35,7 @@ class RegpostUnusableCertificate : public RegpostDb, public ::testing::WithParam
 // certificate the re-send registers the sale.
 TEST_P(RegpostUnusableCertificate, FailsTheRowUntilTheCertificateIsMended)
 {
-    const CertificateCase& c = GetParam();
+    const CertificateCase &c = GetParam();
     startSim();
     std::string file = c.file ? c.file : eetsim_test::playgroundCertificate();
     if (c.content) {
@@ -79,14 +79,14 @@ TEST_P(RegpostUnusableCertificate, FailsTheRowUntilTheCertificateIsMended)
 
 INSTANTIATE_TEST_SUITE_P(
     Regpost, RegpostUnusableCertificate,
-    ::testing::Values(
-        CertificateCase{"WrongPassword", nullptr, std::nullopt, "chybné heslo"},
-        CertificateCase{"MissingFile", "/nonexistent/firma.p12", std::nullopt, "nelze otevřít"},
-        CertificateCase{"NoFileNamed", "", std::nullopt, "není zadán"},
-        CertificateCase{"EmptyFile", "prazdny.p12", "", "není certifikát PKCS#12"},
-        CertificateCase{"NotPkcs12", "certifikat.pem", "-----BEGIN CERTIFICATE-----\n", "není certifikát PKCS#12"},
-        // Read without a limit, the device would fill the memory.
-        CertificateCase{"EndlessDevice", "/dev/zero", std::nullopt, "není obyčejný soubor"}),
+    ::testing::Values(CertificateCase{"WrongPassword", nullptr, std::nullopt, "chybné heslo"},
+                      CertificateCase{"MissingFile", "/nonexistent/firma.p12", std::nullopt, "nelze otevřít"},
+                      CertificateCase{"NoFileNamed", "", std::nullopt, "není zadán"},
+                      CertificateCase{"EmptyFile", "prazdny.p12", "", "není certifikát PKCS#12"},
+                      CertificateCase{"NotPkcs12", "certifikat.pem", "-----BEGIN CERTIFICATE-----\n",
+                                      "není certifikát PKCS#12"},
+                      // Read without a limit, the device would fill the memory.
+                      CertificateCase{"EndlessDevice", "/dev/zero", std::nullopt, "není obyčejný soubor"}),
     caseName<RegpostUnusableCertificate::ParamType>);
 
 class RegpostInterruptedRun : public RegpostDb {};
@@ -151,4 +151,4 @@ TEST_F(RegpostInterruptedRun, SaleIsSentAgainAsARepeat)
     EXPECT_EQ(folder.run("2|true").answer(), "0");
 }
 
-} // namespace
+}  // namespace

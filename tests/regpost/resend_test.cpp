@@ -13,9 +13,9 @@ namespace {
 using regpost_test::PrintTo;
 
 struct ScopeCase {
-    const char* name;
-    const char* argument;
-    const char* answer;
+    const char *name;
+    const char *argument;
+    const char *answer;
 };
 
 class RegpostPendingCount : public RegpostDb, public ::testing::WithParamInterface<ScopeCase> {};
@@ -45,10 +45,8 @@ TEST_P(RegpostPendingCount, CountsFailedSalesAMinuteOld)
 INSTANTIATE_TEST_SUITE_P(Regpost, RegpostPendingCount,
                          ::testing::Values(ScopeCase{"FlagLower", "2|true", "5"},
                                            ScopeCase{"FlagCapitalised", "2|True", "5"},
-                                           ScopeCase{"FlagUpper", "2|TRUE", "5"},
-                                           ScopeCase{"FlagMissing", "2", "3"},
-                                           ScopeCase{"FlagEmpty", "2|", "3"},
-                                           ScopeCase{"FlagFalse", "2|false", "3"},
+                                           ScopeCase{"FlagUpper", "2|TRUE", "5"}, ScopeCase{"FlagMissing", "2", "3"},
+                                           ScopeCase{"FlagEmpty", "2|", "3"}, ScopeCase{"FlagFalse", "2|false", "3"},
                                            ScopeCase{"FlagLonger", "2|truex", "3"}),
                          caseName<RegpostPendingCount::ParamType>);
 
@@ -60,7 +58,7 @@ TEST_F(RegpostPendingCount, AFailedSendCountsOnlyAMinuteLater)
     ASSERT_EQ(sale.answer().size(), 344u);
 
     EXPECT_EQ(folder.run("2|true").answer(), "0");
-    auto& c = database.connection();
+    auto &c = database.connection();
     c.execute("update eet set dat_odesl = now() - interval 59 second");
     EXPECT_EQ(folder.run("2|true").answer(), "0");
     c.execute("update eet set dat_odesl = now() - interval 61 second");
@@ -68,19 +66,19 @@ TEST_F(RegpostPendingCount, AFailedSendCountsOnlyAMinuteLater)
 }
 
 struct ResendCase {
-    const char* name;
-    const char* argument;
-    std::string fault;                 // eet-sim fault for every request
-    const char* answer;
-    std::set<std::string> accepted;    // receipts that obtain a FIK
-    std::set<std::string> attempted;   // receipts sent (or tried) again
+    const char *name;
+    const char *argument;
+    std::string fault;  // eet-sim fault for every request
+    const char *answer;
+    std::set<std::string> accepted;   // receipts that obtain a FIK
+    std::set<std::string> attempted;  // receipts sent (or tried) again
 };
 
 class RegpostResend : public RegpostDb, public ::testing::WithParamInterface<ResendCase> {};
 
 TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
 {
-    const ResendCase& c = GetParam();
+    const ResendCase &c = GetParam();
     eetsim_test::SimOptions o;
     o.fault = c.fault;
     o.delayMs = 400;
@@ -102,7 +100,8 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
         {"untried", insertUntried("11", "K3", "untried", 90)},
         {"untried-just-now", insertUntried("11", "K1", "untried-just-now", 20)},
     };
-    database.connection().execute("update eet set dat_prijeti = '2001-02-03 04:05:06' where uctenka_cislo = 'again-TEMP'");
+    database.connection().execute(
+        "update eet set dat_prijeti = '2001-02-03 04:05:06' where uctenka_cislo = 'again-TEMP'");
     const auto before = rows();
 
     const auto run = folder.run(c.argument);
@@ -111,7 +110,7 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
     EXPECT_EQ(run.answer(), c.answer);
 
     std::set<std::string> logged;
-    for (const auto& sent : simLog()) {
+    for (const auto &sent : simLog()) {
         const std::string receipt = sent[LogField::kPoradCis];
         logged.insert(receipt);
         auto r = rows("id = ?", {db::integer(ids.at(receipt))});
@@ -133,10 +132,10 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
     for (std::size_t i = 0; i < after.rowCount(); ++i) {
         const std::string receipt = after.text(i, after.column("uctenka_cislo"));
         SCOPED_TRACE(receipt);
-        const auto col = [&](const char* name) { return after.text(i, after.column(name)); };
-        const auto old = [&](const char* name) { return before.text(i, before.column(name)); };
+        const auto col = [&](const char *name) { return after.text(i, after.column(name)); };
+        const auto old = [&](const char *name) { return before.text(i, before.column(name)); };
         if (!c.attempted.count(receipt)) {
-            for (const char* name : {"dat_odesl", "prvni_zaslani", "pkp", "chyba", "fik"})
+            for (const char *name : {"dat_odesl", "prvni_zaslani", "pkp", "chyba", "fik"})
                 EXPECT_EQ(col(name), old(name)) << name;
             continue;
         }
@@ -162,7 +161,11 @@ TEST_P(RegpostResend, SendsPendingSalesUnderTheirOwnIds)
 INSTANTIATE_TEST_SUITE_P(
     Regpost, RegpostResend,
     ::testing::Values(
-        ResendCase{"AllPremises", "3|true", "", "3", {"own", "other-DELAY", "untried"},
+        ResendCase{"AllPremises",
+                   "3|true",
+                   "",
+                   "3",
+                   {"own", "other-DELAY", "untried"},
                    {"own", "other-DELAY", "again-TEMP", "huge", "untried"}},
         ResendCase{"OwnPremises", "3", "", "2", {"own", "untried"}, {"own", "again-TEMP", "huge", "untried"}},
         ResendCase{"NoneAccepted", "3|true", "temp", "0", {}, {"own", "other-DELAY", "again-TEMP", "huge", "untried"}}),
@@ -201,10 +204,10 @@ TEST_F(RegpostResend, RunsSideBySideSendEachSaleOnce)
     ASSERT_EQ(rb.exitCode, 0) << rb.errors;
     EXPECT_EQ(std::stoi(ra.answer()) + std::stoi(rb.answer()), 6);
     std::multiset<std::string> receipts;
-    for (const auto& sent : simLog())
+    for (const auto &sent : simLog())
         receipts.insert(sent[LogField::kPoradCis]);
     EXPECT_EQ(receipts.size(), 6u);
     EXPECT_EQ(std::set<std::string>(receipts.begin(), receipts.end()).size(), 6u);
 }
 
-} // namespace
+}  // namespace

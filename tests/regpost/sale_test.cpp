@@ -16,15 +16,15 @@ TEST_F(RegpostSale, AcceptedFillsEveryColumnAndAnswersTheFik)
     startSim();
     configure();
     const Amounts amounts{"1.5", "1000", "210", "3", "0.45", "4", "0.4", "5", "6", "7", "8", "9", "-80"};
-    const Amounts stored{"1.50", "1000.00", "210.00", "3.00", "0.45", "4.00", "0.40",
-                         "5.00", "6.00", "7.00", "8.00", "9.00", "-80.00"};
+    const Amounts stored{"1.50", "1000.00", "210.00", "3.00", "0.45", "4.00",  "0.40",
+                         "5.00", "6.00",    "7.00",   "8.00", "9.00", "-80.00"};
 
     const auto run = folder.run(saleArgument("2017/000123", "2017-01-10 10:00:00", "1234.5", amounts));
 
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const auto log = simLog();
     ASSERT_EQ(log.size(), 1u);
-    const auto& sent = log[0];
+    const auto &sent = log[0];
     EXPECT_EQ(run.answer(), sent[LogField::kFik]);
     EXPECT_EQ(run.answer().size(), 39u);
     EXPECT_EQ(sent[LogField::kCelkTrzba], "1234.50");
@@ -73,11 +73,11 @@ TEST_F(RegpostSale, TimeStampsCarryTheOffsetOfTheirMoment)
 {
     startSim();
     configure();
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char *, const char *> cases[] = {
         {"2017-01-10 10:00:00", "2017-01-10T10:00:00+01:00"},
         {"2017-07-01 10:00:00", "2017-07-01T10:00:00+02:00"},
     };
-    for (const auto& [saleTime, sentTime] : cases) {
+    for (const auto &[saleTime, sentTime] : cases) {
         SCOPED_TRACE(saleTime);
         const auto run = folder.run(saleArgument(std::string("T ") + saleTime, saleTime), {"TZ=Europe/Prague"});
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -96,7 +96,7 @@ TEST_F(RegpostSale, TimeStampsCarryTheOffsetOfTheirMoment)
 }
 
 struct VerificationCase {
-    const char* name;
+    const char *name;
     std::optional<std::string> overeni;
 };
 
@@ -122,25 +122,24 @@ TEST_P(RegpostVerification, ChecksWithoutRegisteringAndAnswersThePkp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regpost, RegpostVerification,
-                         ::testing::Values(VerificationCase{"Missing", std::nullopt},
-                                           VerificationCase{"One", "1"},
+                         ::testing::Values(VerificationCase{"Missing", std::nullopt}, VerificationCase{"One", "1"},
                                            VerificationCase{"Letters", "ano"}),
                          caseName<RegpostVerification::ParamType>);
 
 enum class Service { Https, Down, PlainHttp };
 
 struct FailedCase {
-    const char* name;
-    const char* receipt;     // eet-sim picks a fault by the receipt number
+    const char *name;
+    const char *receipt;  // eet-sim picks a fault by the receipt number
     Service service;
-    const char* chybaPart;   // what the stored error must say
+    const char *chybaPart;  // what the stored error must say
 };
 
 class RegpostFailedSend : public RegpostDb, public ::testing::WithParamInterface<FailedCase> {};
 
 TEST_P(RegpostFailedSend, LeavesTheRowFailedAndAnswersThePkp)
 {
-    const FailedCase& c = GetParam();
+    const FailedCase &c = GetParam();
     eetsim_test::SimOptions o;
     o.delayMs = 1500;
     o.https = c.service != Service::PlainHttp;
@@ -169,19 +168,19 @@ TEST_P(RegpostFailedSend, LeavesTheRowFailedAndAnswersThePkp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regpost, RegpostFailedSend,
-    ::testing::Values(FailedCase{"ServiceDown", "F/1", Service::Down, "spojení"},
-                      FailedCase{"TooSlow", "F/DELAY", Service::Https, "300 ms"},
-                      FailedCase{"Http500", "F/HTTP500", Service::Https, "HTTP chybu 500"},
-                      FailedCase{"Dropped", "F/DROP", Service::Https, "bez odpovědi"},
-                      FailedCase{"TemporaryError", "F/TEMP", Service::Https, "kod -1: "},
-                      // A configuration error, named; the sale waits for a re-send.
-                      FailedCase{"PlainHttpUrl", "F/2", Service::PlainHttp, "chyba nastavení: URL služby EET \"http://"}),
-    caseName<RegpostFailedSend::ParamType>);
+INSTANTIATE_TEST_SUITE_P(Regpost, RegpostFailedSend,
+                         ::testing::Values(FailedCase{"ServiceDown", "F/1", Service::Down, "spojení"},
+                                           FailedCase{"TooSlow", "F/DELAY", Service::Https, "300 ms"},
+                                           FailedCase{"Http500", "F/HTTP500", Service::Https, "HTTP chybu 500"},
+                                           FailedCase{"Dropped", "F/DROP", Service::Https, "bez odpovědi"},
+                                           FailedCase{"TemporaryError", "F/TEMP", Service::Https, "kod -1: "},
+                                           // A configuration error, named; the sale waits for a re-send.
+                                           FailedCase{"PlainHttpUrl", "F/2", Service::PlainHttp,
+                                                      "chyba nastavení: URL služby EET \"http://"}),
+                         caseName<RegpostFailedSend::ParamType>);
 
 struct BrokenCase {
-    const char* name;
+    const char *name;
     Keys mysql;
 };
 
@@ -210,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Regpost, RegpostBrokenSetup,
                          caseName<RegpostBrokenSetup::ParamType>);
 
 struct InvalidCase {
-    const char* name;
+    const char *name;
     std::string saleTime;
     std::string total;
     std::string dan1;
@@ -222,7 +221,7 @@ class RegpostInvalidSale : public RegpostDb, public ::testing::WithParamInterfac
 // else (a server in a lax SQL mode would store 0 or a zero date).
 TEST_P(RegpostInvalidSale, IsRefusedBeforeAnythingIsStored)
 {
-    const InvalidCase& c = GetParam();
+    const InvalidCase &c = GetParam();
     startSim();
     configure();
     Amounts amounts = kZeroAmounts;
@@ -245,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"DecimalComma", kTime, "100.00", "12,50"},
                       InvalidCase{"Exponent", kTime, "1e3", "0.00"},
                       InvalidCase{"LeadingBlank", kTime, " 100.00", "0.00"},
-                      InvalidCase{"EmptyAmount", kTime, "100.00", ""},
-                      InvalidCase{"BareSign", kTime, "-", "0.00"},
+                      InvalidCase{"EmptyAmount", kTime, "100.00", ""}, InvalidCase{"BareSign", kTime, "-", "0.00"},
                       InvalidCase{"AboveMessageRange", kTime, "100000000.00", "0.00"},
                       // Eight digits, but sent rounded to hellers they are nine.
                       InvalidCase{"RoundsAboveMessageRange", kTime, "99999999.999", "0.00"},
@@ -256,4 +254,4 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"DateOnly", "2017-01-10", "100.00", "0.00"}),
     caseName<RegpostInvalidSale::ParamType>);
 
-} // namespace
+}  // namespace

@@ -5,9 +5,9 @@
 // The tests stop a server of their own (privateserver.h), never the one the
 // other tests of the run share.
 
-#include "regpost/config.h"
 #include "dbfixture.h"
 #include "privateserver.h"
+#include "regpost/config.h"
 
 #include <chrono>
 #include <thread>
@@ -34,9 +34,9 @@ protected:
         c.execute("delete from eet");
     }
 
-    void configurePrivate(const Keys& eet = {})
+    void configurePrivate(const Keys &eet = {})
     {
-        const db::ConnectOptions& o = server->options();
+        const db::ConnectOptions &o = server->options();
         configure(eet, {{"IP", o.host},
                         {"Port", std::to_string(o.port)},
                         {"User", o.user},
@@ -62,11 +62,11 @@ TEST_F(RegpostStalledServer, SilentFromTheStartEndsAfterTheConnectTimeOut)
     startSim();
     configurePrivate();
     struct Case {
-        const char* what;
+        const char *what;
         std::string argument;
     };
     const Case cases[] = {{"sale", saleArgument("S/1")}, {"count", "2|true"}, {"re-send", "3|true"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         regpost_test::Run run;
         Clock::duration took{};
@@ -123,8 +123,8 @@ TEST_F(RegpostStalledServer, SilentWhileEetAnswersEndsAfterTheReadTimeOut)
     EXPECT_NE(run.errors.find("neodpověděl do " + std::to_string(regpost::kDatabaseReadTimeoutSeconds) + " s"),
               std::string::npos)
         << run.errors;
-    EXPECT_LT(took, std::chrono::milliseconds(kDelayMs) +
-                        std::chrono::seconds(regpost::kDatabaseReadTimeoutSeconds) + kSlack);
+    EXPECT_LT(took, std::chrono::milliseconds(kDelayMs) + std::chrono::seconds(regpost::kDatabaseReadTimeoutSeconds) +
+                        kSlack);
     auto r = privateRows();
     ASSERT_TRUE(r.next());
     EXPECT_TRUE(r.isNull("fik"));
@@ -132,4 +132,4 @@ TEST_F(RegpostStalledServer, SilentWhileEetAnswersEndsAfterTheReadTimeOut)
     EXPECT_NE(r.text("chyba").find("nebylo dokončeno"), std::string::npos) << r.text("chyba");
 }
 
-} // namespace
+}  // namespace

@@ -16,10 +16,13 @@ using regpost_test::PrintTo;
 
 class RegpostConfigFile : public ::testing::Test {
 protected:
-    RegpostConfigFile() : path_(std::filesystem::temp_directory_path() / ("regpost-config-" + std::to_string(::getpid()) + ".ini")) {}
+    RegpostConfigFile()
+        : path_(std::filesystem::temp_directory_path() / ("regpost-config-" + std::to_string(::getpid()) + ".ini"))
+    {
+    }
     ~RegpostConfigFile() override { std::filesystem::remove(path_); }
 
-    regpost::Config load(const std::string& text)
+    regpost::Config load(const std::string &text)
     {
         std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
         auto c = regpost::loadConfig(path_);
@@ -67,8 +70,8 @@ TEST_F(RegpostConfigFile, ReadsTextKeysTrimmedAndWithoutRegardToCase)
 }
 
 struct IntegerCase {
-    const char* name;
-    const char* text;  // nullptr: key missing
+    const char *name;
+    const char *text;  // nullptr: key missing
     unsigned port;
     int timeoutMs;
     bool overeni;
@@ -78,7 +81,7 @@ class RegpostIntegerKeys : public RegpostConfigFile, public ::testing::WithParam
 
 TEST_P(RegpostIntegerKeys, DecimalOrHexadecimalElseTheDefault)
 {
-    const IntegerCase& k = GetParam();
+    const IntegerCase &k = GetParam();
     std::string text = "[MySql]\r\n";
     if (k.text)
         text += std::string("Port=") + k.text + "\r\n";
@@ -114,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Regpost, RegpostIntegerKeys,
 // 100 000 000 either way.
 TEST(RegpostAmount, TakesWhatTheMessageCanCarry)
 {
-    for (const char* good : {"0", "0.00", "-80", "1234.5", "99999999.99", "99999999.994", "-99999999.994",
-                             "000000099999999.99", "0.005"})
+    for (const char *good :
+         {"0", "0.00", "-80", "1234.5", "99999999.99", "99999999.994", "-99999999.994", "000000099999999.99", "0.005"})
         EXPECT_TRUE(regpost::isAmount(good)) << good;
-    for (const char* bad : {"", "-", "100000000", "100000000.00", "99999999.995", "99999999.999", "-99999999.995",
+    for (const char *bad : {"", "-", "100000000", "100000000.00", "99999999.995", "99999999.999", "-99999999.995",
                             "-100000000", "+5", "5.", ".5", "1,50", "1e3", " 1", "1 ", "--1", "0x10"})
         EXPECT_FALSE(regpost::isAmount(bad)) << bad;
 }
@@ -131,4 +134,4 @@ TEST(RegpostReceptionTime, StoredAsTheFirstNineteenCharacters)
     EXPECT_EQ(regpost::receptionTime("yesterday at ten o'clock"), std::nullopt);
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ void write(const QString &path, const QByteArray &content)
 TEST(SharedConfig, LivesOneFolderAboveTheProgram)
 {
     EXPECT_EQ(shell::sharedConfigPath("/opt/varnel/pokladna").toStdString(), "/opt/varnel/varnel05.ini");
-    EXPECT_EQ(shell::settingsFilePath("/opt/varnel/pokladna/tilo05").toStdString(),
-              "/opt/varnel/pokladna/tilo05.INI");
+    EXPECT_EQ(shell::settingsFilePath("/opt/varnel/pokladna/tilo05").toStdString(), "/opt/varnel/pokladna/tilo05.INI");
     EXPECT_EQ(shell::settingsFilePath("/opt/varnel/pokladna/tilo05.exe").toStdString(),
               "/opt/varnel/pokladna/tilo05.INI");
 }

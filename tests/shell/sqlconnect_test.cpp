@@ -136,8 +136,8 @@ TEST(Pripojsql, StartRecordInTheNineColumnLayoutByPosition)
     auto r = t.connection().query("select * from historiem");
     ASSERT_EQ(r.columnCount(), 9u);
     ASSERT_TRUE(r.next());
-    const std::vector<std::string> expected = {"1", "Pokladna", "05", "00", "", "2017-01-10 07:59:58",
-                                               "192.168.1.20", "pokladni", "KASA-1"};
+    const std::vector<std::string> expected = {
+        "1", "Pokladna", "05", "00", "", "2017-01-10 07:59:58", "192.168.1.20", "pokladni", "KASA-1"};
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(r.text(0, i), expected[i]) << "column " << i;
 }
@@ -184,7 +184,7 @@ TEST_F(Upkeep, AddsTheElevenColumnsOnceWithTheirTypes)
         auto r = t.connection().query(std::string("show columns from ") + table);
         while (r.next())
             columns[std::string(table) + "." + r.text("Field")] = {r.text("Type"), r.text("Null"),
-                                                                    r.isNull("Default") ? "NULL" : r.text("Default")};
+                                                                   r.isNull("Default") ? "NULL" : r.text("Default")};
     }
     using T = std::tuple<std::string, std::string, std::string>;
     EXPECT_EQ(columns["pokladna.cidokrok"], (T{"int(5)", "NO", "0"}));

@@ -33,20 +33,20 @@ inline const std::string kPassword = "eet";
 
 class Certificates {
 public:
-    static const Certificates& get()
+    static const Certificates &get()
     {
         static const Certificates made;
         return made;
     }
 
-    const std::string& legacyP12() const { return legacyP12_; }
-    const std::string& currentP12() const { return currentP12_; }
-    const std::string& keyPem() const { return keyPem_; }     // taxpayer's key, unencrypted
-    const std::string& certPem() const { return certPem_; }   // taxpayer's certificate
-    const std::string& caPem() const { return caPem_; }       // the CA that issued it
+    const std::string &legacyP12() const { return legacyP12_; }
+    const std::string &currentP12() const { return currentP12_; }
+    const std::string &keyPem() const { return keyPem_; }    // taxpayer's key, unencrypted
+    const std::string &certPem() const { return certPem_; }  // taxpayer's certificate
+    const std::string &caPem() const { return caPem_; }      // the CA that issued it
 
-    Certificates(const Certificates&) = delete;
-    Certificates& operator=(const Certificates&) = delete;
+    Certificates(const Certificates &) = delete;
+    Certificates &operator=(const Certificates &) = delete;
 
     ~Certificates()
     {
@@ -73,8 +73,8 @@ private:
 
         // The CA's key type does not matter to the client; EC is quick to make.
         openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", caKey,
-                 "-out", caPem_, "-days", "3650", "-subj", "/DC=CZ/O=Pokladna tests/CN=EET CA Test",
-                 "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+                 "-out", caPem_, "-days", "3650", "-subj", "/DC=CZ/O=Pokladna tests/CN=EET CA Test", "-addext",
+                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
         // The protocol signs with RSA 2048.
         openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPem_, "-out", csr, "-subj",
                  "/DC=CZ/CN=" + kTaxpayerDic + "/description=pravnicka osoba"});
@@ -84,11 +84,12 @@ private:
                               "authorityKeyIdentifier=keyid\n";
         openssl({"x509", "-req", "-in", csr, "-CA", caPem_, "-CAkey", caKey, "-set_serial", "1", "-days", "3650",
                  "-sha256", "-extfile", ext, "-out", certPem_});
-        const std::vector<std::string> pack{"pkcs12", "-export", "-inkey", keyPem_, "-in", certPem_, "-certfile",
-                                            caPem_, "-name", kTaxpayerDic, "-passout", "pass:" + kPassword};
+        const std::vector<std::string> pack{"pkcs12", "-export",    "-inkey",    keyPem_,
+                                            "-in",    certPem_,     "-certfile", caPem_,
+                                            "-name",  kTaxpayerDic, "-passout",  "pass:" + kPassword};
         std::vector<std::string> legacy = pack;
-        legacy.insert(legacy.end(), {"-legacy", "-certpbe", "PBE-SHA1-RC2-40", "-keypbe", "PBE-SHA1-3DES",
-                                     "-macalg", "sha1", "-out", legacyP12_});
+        legacy.insert(legacy.end(), {"-legacy", "-certpbe", "PBE-SHA1-RC2-40", "-keypbe", "PBE-SHA1-3DES", "-macalg",
+                                     "sha1", "-out", legacyP12_});
         openssl(legacy);
         std::vector<std::string> current = pack;
         current.insert(current.end(), {"-out", currentP12_});
@@ -99,11 +100,11 @@ private:
     }
 
     // Runs the openssl tool without a shell; its output goes nowhere.
-    static void openssl(const std::vector<std::string>& args)
+    static void openssl(const std::vector<std::string> &args)
     {
-        std::vector<char*> argv{const_cast<char*>("openssl")};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        std::vector<char *> argv{const_cast<char *>("openssl")};
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid < 0)
@@ -128,4 +129,4 @@ private:
     std::string dir_, caPem_, keyPem_, certPem_, legacyP12_, currentP12_;
 };
 
-} // namespace testcerts
+}  // namespace testcerts

@@ -40,20 +40,52 @@ namespace eetsim_test {
 
 // Columns of a line of eet-sim's log of accepted sales (see eet-sim --help).
 enum LogField {
-    kFik = 0, kPoradCis, kCelkTrzba, kZaklNepodlDph, kZaklDan1, kDan1, kZaklDan2, kDan2,
-    kZaklDan3, kDan3, kCestSluz, kPouzitZboz1, kPouzitZboz2, kPouzitZboz3, kUrcenoCerpZuct,
-    kCerpZuct, kPkp, kBkp, kDicPopl, kIdProvoz, kIdPokl, kDatTrzby, kDatOdesl, kPrvniZaslani,
-    kRezim, kUuidZpravy, kLogFieldCount
+    kFik = 0,
+    kPoradCis,
+    kCelkTrzba,
+    kZaklNepodlDph,
+    kZaklDan1,
+    kDan1,
+    kZaklDan2,
+    kDan2,
+    kZaklDan3,
+    kDan3,
+    kCestSluz,
+    kPouzitZboz1,
+    kPouzitZboz2,
+    kPouzitZboz3,
+    kUrcenoCerpZuct,
+    kCerpZuct,
+    kPkp,
+    kBkp,
+    kDicPopl,
+    kIdProvoz,
+    kIdPokl,
+    kDatTrzby,
+    kDatOdesl,
+    kPrvniZaslani,
+    kRezim,
+    kUuidZpravy,
+    kLogFieldCount
 };
 
 // The project's copy of the message schema; eet-sim has the same built in.
-inline std::string schemaFile() { return std::string(POKLADNA_EET_DIR) + "/EETXMLSchema.xsd"; }
+inline std::string schemaFile()
+{
+    return std::string(POKLADNA_EET_DIR) + "/EETXMLSchema.xsd";
+}
 // The test taxpayer's PKCS#12 (DIČ CZ00000019, password "eet"), made for this
 // test process with the openssl tool. It is the legacy RC2/3DES kind, so
 // every sale a test sends goes through the client's legacy-provider path.
-inline std::string playgroundCertificate() { return testcerts::Certificates::get().legacyP12(); }
+inline std::string playgroundCertificate()
+{
+    return testcerts::Certificates::get().legacyP12();
+}
 // The same key and certificate in OpenSSL 3's default encryption (AES, PBKDF2).
-inline std::string currentCertificate() { return testcerts::Certificates::get().currentP12(); }
+inline std::string currentCertificate()
+{
+    return testcerts::Certificates::get().currentP12();
+}
 
 // A loopback port on which nothing listens (a connection to it is refused).
 inline int unusedPort()
@@ -63,13 +95,13 @@ inline int unusedPort()
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);
 }
 
-inline std::vector<std::string> splitTabs(const std::string& line)
+inline std::vector<std::string> splitTabs(const std::string &line)
 {
     std::vector<std::string> out(1);
     for (const char c : line) {
@@ -83,9 +115,9 @@ inline std::vector<std::string> splitTabs(const std::string& line)
 
 struct SimOptions {
     bool https = true;
-    bool schema = true;         // false: eet-sim skips its schema check
-    std::string fault;          // --fault MODE for every request; empty: none
-    int delayMs = -1;           // --delay-ms; -1: eet-sim's default
+    bool schema = true;  // false: eet-sim skips its schema check
+    std::string fault;   // --fault MODE for every request; empty: none
+    int delayMs = -1;    // --delay-ms; -1: eet-sim's default
     std::vector<std::string> extraArgs;
 };
 
@@ -113,13 +145,13 @@ public:
 
     ~EetSim() { stop(); }
 
-    EetSim(const EetSim&) = delete;
-    EetSim& operator=(const EetSim&) = delete;
+    EetSim(const EetSim &) = delete;
+    EetSim &operator=(const EetSim &) = delete;
 
-    const std::string& url() const { return url_; }
-    const std::string& caFile() const { return caFile_; }   // empty over plain HTTP
-    const std::string& logFile() const { return logFile_; }
-    const std::string& folder() const { return dir_.path(); } // removed with the object
+    const std::string &url() const { return url_; }
+    const std::string &caFile() const { return caFile_; }  // empty over plain HTTP
+    const std::string &logFile() const { return logFile_; }
+    const std::string &folder() const { return dir_.path(); }  // removed with the object
     pid_t pid() const { return pid_; }
 
     std::vector<std::string> logLines() const
@@ -153,7 +185,7 @@ public:
     }
 
 private:
-    void start(const std::vector<std::string>& args)
+    void start(const std::vector<std::string> &args)
     {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
@@ -165,9 +197,9 @@ private:
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             ::close(out[1]);
-            std::vector<char*> argv;
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
+            std::vector<char *> argv;
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
@@ -177,13 +209,12 @@ private:
         std::string line;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
             pollfd p{out[0], POLLIN, 0};
             char buf[256];
             ssize_t n = 0;
-            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 ||
-                (n = ::read(out[0], buf, sizeof buf)) <= 0) {
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || (n = ::read(out[0], buf, sizeof buf)) <= 0) {
                 ::close(out[0]);
                 stop();
                 throw std::runtime_error("eet-sim did not report its URL");
@@ -200,4 +231,4 @@ private:
     int status_ = -1;
 };
 
-} // namespace eetsim_test
+}  // namespace eetsim_test

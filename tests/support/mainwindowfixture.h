@@ -39,13 +39,14 @@ public:
         exe.open(QIODevice::WriteOnly);
         QFile ini(dir.filePath(QStringLiteral("varnel05.ini")));
         ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\nDatabase=%5\r\nCisloPC=03\r\n")
-                      .arg(QString::fromStdString(options.host))
-                      .arg(options.port)
-                      .arg(QString::fromStdString(options.user))
-                      .arg(password.isNull() ? QString::fromStdString(options.password) : password)
-                      .arg(QString::fromStdString(options.database))
-                      .toUtf8());
+        ini.write(
+            QStringLiteral("[LogOn]\r\nIP=%1\r\nSQLport=%2\r\nUser=%3\r\nPassword=%4\r\nDatabase=%5\r\nCisloPC=03\r\n")
+                .arg(QString::fromStdString(options.host))
+                .arg(options.port)
+                .arg(QString::fromStdString(options.user))
+                .arg(password.isNull() ? QString::fromStdString(options.password) : password)
+                .arg(QString::fromStdString(options.database))
+                .toUtf8());
     }
     QString settingsFile() const { return dir.filePath(QStringLiteral("pokladna/tilo05.INI")); }
     void writeSettings(const QByteArray &text) const
@@ -62,8 +63,8 @@ public:
 inline void addLine(db::Connection &c, const Line &l)
 {
     const auto dt = [](const QDateTime &t) {
-        return db::DateTime{t.date().year(), t.date().month(), t.date().day(),
-                            t.time().hour(), t.time().minute(), t.time().second(), false};
+        return db::DateTime{t.date().year(),   t.date().month(),  t.date().day(), t.time().hour(),
+                            t.time().minute(), t.time().second(), false};
     };
     const auto s = [](const QString &q) { return db::text(q.toStdString()); };
     c.execute("insert into pokladna (pokdoklad, cidok, cislo, pohyb, typ, kc, platba, stredisko, datum, zedne, "

@@ -31,7 +31,7 @@
 
 namespace regpost_test {
 
-inline std::string readAll(const std::filesystem::path& path)
+inline std::string readAll(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -55,27 +55,30 @@ struct Run {
 
 // Name of a parameterised case: its `name` member.
 template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& p)
+std::string caseName(const ::testing::TestParamInfo<Case> &p)
 {
     return p.param.name;
 }
 
 // Cases print as their name (in test lists and CTest names).
 template <class Case>
-    requires requires(const Case& c) { std::string(c.name); }
-void PrintTo(const Case& c, std::ostream* out)
+requires requires(const Case &c)
+{
+    std::string(c.name);
+}
+void PrintTo(const Case &c, std::ostream *out)
 {
     *out << c.name;
 }
 
 // INI text from sections of key=value pairs; std::nullopt drops a key.
 using Keys = std::vector<std::pair<std::string, std::optional<std::string>>>;
-inline std::string iniText(const std::vector<std::pair<std::string, Keys>>& sections)
+inline std::string iniText(const std::vector<std::pair<std::string, Keys>> &sections)
 {
     std::string out;
-    for (const auto& [name, keys] : sections) {
+    for (const auto &[name, keys] : sections) {
         out += "[" + name + "]\r\n";
-        for (const auto& [k, v] : keys)
+        for (const auto &[k, v] : keys)
             if (v)
                 out += k + "=" + *v + "\r\n";
     }
@@ -106,8 +109,8 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
-    RegpostFolder(const RegpostFolder&) = delete;
-    RegpostFolder& operator=(const RegpostFolder&) = delete;
+    RegpostFolder(const RegpostFolder &) = delete;
+    RegpostFolder &operator=(const RegpostFolder &) = delete;
 
     std::filesystem::path binary() const { return root_ / "bin" / "regpost"; }
     std::filesystem::path ini() const { return root_ / "bin" / "regpost.ini"; }
@@ -116,7 +119,7 @@ public:
     std::filesystem::path workDir() const { return root_ / "work"; }
 
     // Writes regpost.ini readable and writable for the owner only.
-    void writeIni(const std::string& text)
+    void writeIni(const std::string &text)
     {
         std::filesystem::remove(ini());
         const int fd = ::open(ini().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -128,7 +131,7 @@ public:
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            for (const char* key : {"Password=", "CertHeslo="})
+            for (const char *key : {"Password=", "CertHeslo="})
                 if (line.rfind(key, 0) == 0 && line.size() > std::string(key).size())
                     secrets_.push_back(line.substr(std::string(key).size()));
         }
@@ -138,15 +141,15 @@ public:
     // Runs regpost with the argument (none when nullopt) and extra
     // environment "NAME=value" entries. A stale answer is left in the result
     // file first, so a run that does not replace it shows.
-    Run run(const std::optional<std::string>& argument, const std::vector<std::string>& env = {}) const
+    Run run(const std::optional<std::string> &argument, const std::vector<std::string> &env = {}) const
     {
         const auto pid = start(argument, env);
         return finish(pid);
     }
 
     // For runs side by side: start(), then finish() each.
-    std::pair<pid_t, std::filesystem::path> start(const std::optional<std::string>& argument,
-                                                  const std::vector<std::string>& env = {}) const
+    std::pair<pid_t, std::filesystem::path> start(const std::optional<std::string> &argument,
+                                                  const std::vector<std::string> &env = {}) const
     {
         {
             std::ofstream stale(resultFile(), std::ios::binary | std::ios::trunc);
@@ -162,12 +165,12 @@ public:
                 ::_exit(126);
             const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, STDERR_FILENO);
-            for (const auto& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
+            for (const auto &e : env)
+                ::putenv(const_cast<char *>(e.c_str()));
             const std::string exe = binary().string();
-            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
             if (argument)
-                argv.push_back(const_cast<char*>(argument->c_str()));
+                argv.push_back(const_cast<char *>(argument->c_str()));
             argv.push_back(nullptr);
             ::execv(exe.c_str(), argv.data());
             ::_exit(127);
@@ -175,7 +178,7 @@ public:
         return {pid, errFile};
     }
 
-    Run finish(const std::pair<pid_t, std::filesystem::path>& started) const
+    Run finish(const std::pair<pid_t, std::filesystem::path> &started) const
     {
         const auto [pid, errFile] = started;
         int status = 0;
@@ -197,13 +200,13 @@ public:
         // regpost.ini is never written by the sender.
         if (iniBefore_) {
             EXPECT_EQ(readAll(ini()), *iniBefore_) << "regpost.ini changed";
-            struct stat st{};
+            struct stat st {};
             ::stat(ini().c_str(), &st);
             EXPECT_EQ(st.st_mode & 0777, 0600u);
         } else {
             EXPECT_FALSE(std::filesystem::exists(ini())) << "regpost.ini created";
         }
-        for (const auto& s : secrets_)
+        for (const auto &s : secrets_)
             EXPECT_EQ(r.errors.find(s), std::string::npos) << "a secret of regpost.ini reached stderr";
         EXPECT_TRUE(std::filesystem::is_empty(workDir())) << "regpost wrote into its working directory";
         return r;
@@ -216,4 +219,4 @@ private:
     mutable int runs_ = 0;
 };
 
-} // namespace regpost_test
+}  // namespace regpost_test

@@ -15,7 +15,7 @@ namespace testsupport {
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix)
+    explicit TempFolder(const std::string &prefix)
     {
         std::error_code ec;
         std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
@@ -31,14 +31,14 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -56,8 +56,7 @@ TestDatabase::TestDatabase(const std::string &scriptPath)
     db::Connection admin;
     admin.connect(serverOptions());
     admin.execute("drop database if exists " + db::quoteIdentifier(name_));
-    admin.execute("create database " + db::quoteIdentifier(name_) +
-                  " character set cp1250 collate cp1250_general_ci");
+    admin.execute("create database " + db::quoteIdentifier(name_) + " character set cp1250 collate cp1250_general_ci");
     connection_.connect(options());
     connection_.executeScript(readFile(scriptPath));
 }

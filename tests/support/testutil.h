@@ -28,9 +28,9 @@ public:
 };
 
 // Runs a shell command; returns its standard output, throws when it fails.
-inline std::string run(const std::string& command)
+inline std::string run(const std::string &command)
 {
-    FILE* p = ::popen(("(" + command + ") 2>/dev/null").c_str(), "r");
+    FILE *p = ::popen(("(" + command + ") 2>/dev/null").c_str(), "r");
     if (!p)
         throw std::runtime_error("cannot run " + command);
     std::string out;
@@ -42,29 +42,29 @@ inline std::string run(const std::string& command)
     return out;
 }
 
-inline std::string readFile(const std::string& path)
+inline std::string readFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline void writeFile(const std::string& path, const std::string& data)
+inline void writeFile(const std::string &path, const std::string &data)
 {
     std::ofstream(path, std::ios::binary) << data;
 }
 
 // Key and certificate of the test taxpayer as PEM (key.pem, cert.pem), as
 // the openssl tool made them before packing them.
-inline void extractPlayground(const TempDir& dir)
+inline void extractPlayground(const TempDir &dir)
 {
-    const auto& made = testcerts::Certificates::get();
+    const auto &made = testcerts::Certificates::get();
     std::filesystem::copy_file(made.keyPem(), dir / "key.pem", std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(made.certPem(), dir / "cert.pem", std::filesystem::copy_options::overwrite_existing);
 }
 
 using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
-inline xmlNodePtr findElement(xmlNodePtr n, const char* ns, const char* name)
+inline xmlNodePtr findElement(xmlNodePtr n, const char *ns, const char *name)
 {
     for (; n; n = n->next) {
         if (n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns) &&
@@ -80,8 +80,8 @@ inline std::map<std::string, std::string> attributes(xmlNodePtr n)
 {
     std::map<std::string, std::string> m;
     for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
-        xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-        m[reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
+        xmlChar *v = xmlNodeListGetString(n->doc, a->children, 1);
+        m[reinterpret_cast<const char *>(a->name)] = v ? reinterpret_cast<const char *>(v) : "";
         xmlFree(v);
     }
     return m;
@@ -89,8 +89,8 @@ inline std::map<std::string, std::string> attributes(xmlNodePtr n)
 
 inline std::string content(xmlNodePtr n)
 {
-    xmlChar* v = xmlNodeGetContent(n);
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
@@ -111,8 +111,8 @@ inline std::string schemaErrors(xmlNodePtr element)
     xmlSchemaValidCtxtPtr vc = xmlSchemaNewValidCtxt(schema);
     xmlSchemaSetValidStructuredErrors(
         vc,
-        [](void* ctx, xmlErrorPtr e) {
-            auto* f = static_cast<std::string*>(ctx);
+        [](void *ctx, xmlErrorPtr e) {
+            auto *f = static_cast<std::string *>(ctx);
             if (f->empty())
                 *f = e->message ? e->message : "error";
         },
@@ -122,4 +122,4 @@ inline std::string schemaErrors(xmlNodePtr element)
     return rc == 0 ? std::string() : first.empty() ? "invalid" : first;
 }
 
-} // namespace testutil
+}  // namespace testutil

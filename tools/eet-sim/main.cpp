@@ -26,9 +26,9 @@ void onSignal(int)
     [[maybe_unused]] const auto n = ::write(wakePipe[1], &b, 1);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     std::string message;
     int exitCode = 0;
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         if (!service.validatesSchema())
             std::cerr << "eet-sim: --no-schema: requests are not checked against the schema" << std::endl;
 
-        SSL_CTX* tls = nullptr;
+        SSL_CTX *tls = nullptr;
         if (!options->http) {
             std::string error;
             tls = eetsim::makeTlsContext(*options, error);
@@ -74,10 +74,10 @@ int main(int argc, char** argv)
             std::cerr << "eet-sim: " << error << "\n";
             return 1;
         }
-        std::cout << (options->http ? "http" : "https") << "://127.0.0.1:" << port
-                  << "/eet/services/EETServiceSOAP/v3" << std::endl;
+        std::cout << (options->http ? "http" : "https") << "://127.0.0.1:" << port << "/eet/services/EETServiceSOAP/v3"
+                  << std::endl;
         server.run(wakePipe[0]);
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::cerr << "eet-sim: " << e.what() << "\n";
         return 1;
     }

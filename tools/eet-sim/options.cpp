@@ -58,22 +58,21 @@ SIGTERM or SIGINT ends the service.
 
 namespace {
 
-bool toInt(const std::string& s, int& out)
+bool toInt(const std::string &s, int &out)
 {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& message,
-                                    int& exitCode)
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &message, int &exitCode)
 {
     Options o;
     exitCode = 2;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
+        const std::string &a = args[i];
+        auto value = [&](std::string &out) {
             if (i + 1 >= args.size()) {
                 message = "eet-sim: " + a + " needs a value";
                 return false;
@@ -154,4 +153,4 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     return o;
 }
 
-} // namespace eetsim
+}  // namespace eetsim

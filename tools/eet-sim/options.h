@@ -24,9 +24,8 @@ struct Options {
 
 // Parses the command line. Returns nothing and fills `message` on --help
 // (exitCode 0) or on an error (exitCode 2).
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& message,
-                                    int& exitCode);
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &message, int &exitCode);
 
 std::string usage();
 
-} // namespace eetsim
+}  // namespace eetsim

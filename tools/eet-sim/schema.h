@@ -8,4 +8,4 @@ namespace eetsim {
 
 std::string_view builtInSchema();
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -21,9 +21,9 @@ namespace {
 // Reading and writing the same way over TLS or a plain socket.
 class Stream {
 public:
-    Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    Stream(int fd, SSL *ssl) : fd_(fd), ssl_(ssl) {}
 
-    long read(char* buf, std::size_t n)
+    long read(char *buf, std::size_t n)
     {
         if (ssl_) {
             const int r = SSL_read(ssl_, buf, static_cast<int>(n));
@@ -36,7 +36,7 @@ public:
         return r > 0 ? static_cast<long>(r) : -1;
     }
 
-    bool writeAll(const std::string& data)
+    bool writeAll(const std::string &data)
     {
         std::size_t done = 0;
         while (done < data.size()) {
@@ -59,7 +59,7 @@ public:
 
 private:
     int fd_;
-    SSL* ssl_;
+    SSL *ssl_;
 };
 
 struct HttpRequest {
@@ -71,13 +71,13 @@ struct HttpRequest {
 
 std::string lower(std::string s)
 {
-    for (char& c : s)
+    for (char &c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-std::string trim(const std::string& s)
+std::string trim(const std::string &s)
 {
     const auto b = s.find_first_not_of(" \t");
     const auto e = s.find_last_not_of(" \t\r");
@@ -87,7 +87,7 @@ std::string trim(const std::string& s)
 enum class ReadResult { Ok, Closed, Bad };
 
 // Reads one request; `pending` keeps bytes of the next one on the connection.
-ReadResult readRequest(Stream& s, std::string& pending, HttpRequest& req, std::string& problem)
+ReadResult readRequest(Stream &s, std::string &pending, HttpRequest &req, std::string &problem)
 {
     constexpr std::size_t kMaxHeader = 64 * 1024;
     constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
@@ -168,17 +168,17 @@ ReadResult readRequest(Stream& s, std::string& pending, HttpRequest& req, std::s
     return ReadResult::Ok;
 }
 
-std::string response(int status, const char* reason, const std::string& body, bool keepAlive,
-                     const char* type = "text/xml; charset=utf-8")
+std::string response(int status, const char *reason, const std::string &body, bool keepAlive,
+                     const char *type = "text/xml; charset=utf-8")
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + type +
            "\r\nContent-Length: " + std::to_string(body.size()) +
            (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body;
 }
 
-} // namespace
+}  // namespace
 
-Server::Server(Service& service, SSL_CTX* tls, bool verbose) : service_(service), tls_(tls), verbose_(verbose) {}
+Server::Server(Service &service, SSL_CTX *tls, bool verbose) : service_(service), tls_(tls), verbose_(verbose) {}
 
 Server::~Server()
 {
@@ -190,7 +190,7 @@ Server::~Server()
         SSL_CTX_free(tls_);
 }
 
-int Server::listen(int port, std::string& error)
+int Server::listen(int port, std::string &error)
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
@@ -202,13 +202,13 @@ int Server::listen(int port, std::string& error)
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only, never another interface
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 64) != 0) {
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, never another interface
+    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 64) != 0) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
         return -1;
     }
     socklen_t len = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
     return ntohs(addr.sin_port);
 }
 
@@ -218,7 +218,7 @@ void Server::stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         // Wake connection threads blocked in a read.
-        for (auto& c : connections_)
+        for (auto &c : connections_)
             if (!c->done && c->fd >= 0)
                 ::shutdown(c->fd, SHUT_RDWR);
     }
@@ -245,7 +245,7 @@ void Server::reapFinished(bool all)
             }
         }
     }
-    for (auto& c : finished)
+    for (auto &c : finished)
         if (c->thread.joinable())
             c->thread.join();
 }
@@ -272,7 +272,7 @@ void Server::run(int wakeFd)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
-        Connection& ref = *c;
+        Connection &ref = *c;
         std::lock_guard lock(mutex_);
         connections_.push_back(std::move(c));
         ref.thread = std::thread([this, &ref] { serve(ref); });
@@ -281,7 +281,7 @@ void Server::run(int wakeFd)
     reapFinished(true);
 }
 
-void Server::serve(Connection& c)
+void Server::serve(Connection &c)
 {
     auto finish = [this, &c] {
         std::lock_guard lock(mutex_);
@@ -289,7 +289,7 @@ void Server::serve(Connection& c)
         c.fd = -1;
         c.done = true;
     };
-    SSL* ssl = nullptr;
+    SSL *ssl = nullptr;
     if (tls_) {
         ssl = SSL_new(tls_);
         SSL_set_fd(ssl, c.fd);
@@ -347,4 +347,4 @@ void Server::serve(Connection& c)
     finish();
 }
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -18,11 +18,11 @@ namespace eetsim {
 class Server {
 public:
     // tls may be nullptr for plain HTTP. The server takes it over.
-    Server(Service& service, SSL_CTX* tls, bool verbose);
+    Server(Service &service, SSL_CTX *tls, bool verbose);
     ~Server();
 
     // Binds 127.0.0.1:port (0: any free one). Returns the bound port or -1.
-    int listen(int port, std::string& error);
+    int listen(int port, std::string &error);
 
     // Serves until stop() is called or wakeFd becomes readable.
     void run(int wakeFd);
@@ -35,12 +35,12 @@ private:
         std::thread thread;
         std::atomic<bool> done{false};
     };
-    void serve(Connection& c);
+    void serve(Connection &c);
     bool sleepUnlessStopping(int ms);
     void reapFinished(bool all);
 
-    Service& service_;
-    SSL_CTX* tls_;
+    Service &service_;
+    SSL_CTX *tls_;
     bool verbose_;
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
@@ -49,4 +49,4 @@ private:
     std::list<std::unique_ptr<Connection>> connections_;
 };
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -23,19 +23,18 @@ namespace eetsim {
 
 namespace {
 
-constexpr const char* kEet = "http://fs.mfcr.cz/eet/schema/v3";
+constexpr const char *kEet = "http://fs.mfcr.cz/eet/schema/v3";
 
-constexpr std::array<const char*, 13> kAmountAttributes{
-    "zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3",
-    "cest_sluz", "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
+constexpr std::array<const char *, 13> kAmountAttributes{
+    "zakl_nepodl_dph", "zakl_dan1",    "dan1",         "zakl_dan2",        "dan2",     "zakl_dan3", "dan3", "cest_sluz",
+    "pouzit_zboz1",    "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"};
 
-
-std::string prop(xmlNodePtr n, const char* name)
+std::string prop(xmlNodePtr n, const char *name)
 {
     if (!n)
         return {};
-    xmlChar* v = xmlGetNoNsProp(n, X(name));
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlGetNoNsProp(n, X(name));
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
@@ -44,8 +43,8 @@ std::string text(xmlNodePtr n)
 {
     if (!n)
         return {};
-    xmlChar* v = xmlNodeGetContent(n);
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
@@ -65,7 +64,7 @@ std::string escape(std::string_view s)
     return out;
 }
 
-std::vector<unsigned char> fromBase64(const std::string& in)
+std::vector<unsigned char> fromBase64(const std::string &in)
 {
     std::string clean;
     for (const char c : in)
@@ -74,7 +73,7 @@ std::vector<unsigned char> fromBase64(const std::string& in)
     if (clean.empty() || clean.size() % 4 != 0)
         return {};
     std::vector<unsigned char> out(clean.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(clean.data()),
                                   static_cast<int>(clean.size()));
     if (n < 0)
         return {};
@@ -87,7 +86,7 @@ std::vector<unsigned char> fromBase64(const std::string& in)
     return out;
 }
 
-std::string bkpOf(const std::vector<unsigned char>& bytes)
+std::string bkpOf(const std::vector<unsigned char> &bytes)
 {
     unsigned char d[SHA_DIGEST_LENGTH];
     SHA1(bytes.data(), bytes.size(), d);
@@ -104,22 +103,22 @@ std::string bkpOf(const std::vector<unsigned char>& bytes)
 
 std::string upper(std::string s)
 {
-    for (char& c : s)
+    for (char &c : s)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-bool pkpVerifies(X509* cert, const std::string& plaintext, const std::vector<unsigned char>& signature)
+bool pkpVerifies(X509 *cert, const std::string &plaintext, const std::vector<unsigned char> &signature)
 {
-    EVP_PKEY* key = X509_get0_pubkey(cert);
+    EVP_PKEY *key = X509_get0_pubkey(cert);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&
            EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
-                            reinterpret_cast<const unsigned char*>(plaintext.data()), plaintext.size()) == 1;
+                            reinterpret_cast<const unsigned char *>(plaintext.data()), plaintext.size()) == 1;
 }
 
-std::string commonName(X509* cert)
+std::string commonName(X509 *cert)
 {
     char buf[256] = {};
     X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, buf, sizeof buf);
@@ -131,9 +130,10 @@ struct Request {
 };
 
 // Echo only values of the answer schema's form.
-std::string header(const Request& r, const char* timeAttribute, const std::string& time)
+std::string header(const Request &r, const char *timeAttribute, const std::string &time)
 {
-    static const std::regex uuidForm("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[1-5][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}");
+    static const std::regex uuidForm(
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[1-5][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}");
     static const std::regex bkpForm("[0-9a-fA-F]{8}(-[0-9a-fA-F]{8}){4}");
     std::string h = "<eet:Hlavicka";
     if (std::regex_match(r.uuid, uuidForm))
@@ -144,7 +144,7 @@ std::string header(const Request& r, const char* timeAttribute, const std::strin
     return h;
 }
 
-std::string envelope(const std::string& odpovedContent)
+std::string envelope(const std::string &odpovedContent)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
@@ -153,16 +153,16 @@ std::string envelope(const std::string& odpovedContent)
            odpovedContent + "</eet:Odpoved></soapenv:Body></soapenv:Envelope>";
 }
 
-std::string warnings(const std::vector<std::pair<int, std::string>>& list)
+std::string warnings(const std::vector<std::pair<int, std::string>> &list)
 {
     std::string out;
-    for (const auto& [kod, t] : list)
+    for (const auto &[kod, t] : list)
         out += "<eet:Varovani kod_varov=\"" + std::to_string(kod) + "\">" + escape(t) + "</eet:Varovani>";
     return out;
 }
 
-Reply refuse(const Request& r, int kod, const std::string& message,
-             const std::vector<std::pair<int, std::string>>& warn = {})
+Reply refuse(const Request &r, int kod, const std::string &message,
+             const std::vector<std::pair<int, std::string>> &warn = {})
 {
     Reply reply;
     reply.body = envelope(header(r, "dat_odmit", nowWithOffset()) + "<eet:Chyba kod=\"" + std::to_string(kod) +
@@ -171,9 +171,9 @@ Reply refuse(const Request& r, int kod, const std::string& message,
     return reply;
 }
 
-void collectSchemaError(void* ctx, xmlErrorPtr error)
+void collectSchemaError(void *ctx, xmlErrorPtr error)
 {
-    auto* first = static_cast<std::string*>(ctx);
+    auto *first = static_cast<std::string *>(ctx);
     if (first->empty() && error && error->message) {
         *first = error->message;
         while (!first->empty() && first->back() == '\n')
@@ -181,7 +181,7 @@ void collectSchemaError(void* ctx, xmlErrorPtr error)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string newFik()
 {
@@ -190,9 +190,9 @@ std::string newFik()
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
     char out[48];
-    std::snprintf(out, sizeof out,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x-%02x", b[0], b[1], b[2],
-                  b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15], b[16]);
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x-%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15],
+                  b[16]);
     return out;
 }
 
@@ -209,14 +209,13 @@ std::string nowWithOffset()
     return buf;
 }
 
-Service::Service(const Options& options) : options_(options)
+Service::Service(const Options &options) : options_(options)
 {
     if (options_.schema) {
         const std::string_view builtIn = builtInSchema();
-        xmlSchemaParserCtxtPtr pc =
-            options_.schemaFile.empty()
-                ? xmlSchemaNewMemParserCtxt(builtIn.data(), static_cast<int>(builtIn.size()))
-                : xmlSchemaNewParserCtxt(options_.schemaFile.c_str());
+        xmlSchemaParserCtxtPtr pc = options_.schemaFile.empty()
+                                        ? xmlSchemaNewMemParserCtxt(builtIn.data(), static_cast<int>(builtIn.size()))
+                                        : xmlSchemaNewParserCtxt(options_.schemaFile.c_str());
         schema_ = pc ? xmlSchemaParse(pc) : nullptr;
         xmlSchemaFreeParserCtxt(pc);
         if (!schema_)
@@ -236,7 +235,7 @@ Service::~Service()
         xmlSchemaFree(schema_);
 }
 
-void Service::logSale(const std::string& line)
+void Service::logSale(const std::string &line)
 {
     if (!log_.is_open())
         return;
@@ -329,8 +328,8 @@ Reply Service::handle(std::string_view requestBody)
     const std::string dic = prop(data, "dic_popl");
     if (dic != commonName(cert.get()))
         warn.emplace_back(1, "DIC poplatnika v datove zprave se neshoduje s DIC v certifikatu");
-    const std::string plaintext = dic + "|" + prop(data, "id_provoz") + "|" + prop(data, "id_pokl") + "|" +
-                                  r.poradCis + "|" + prop(data, "dat_trzby") + "|" + prop(data, "celk_trzba");
+    const std::string plaintext = dic + "|" + prop(data, "id_provoz") + "|" + prop(data, "id_pokl") + "|" + r.poradCis +
+                                  "|" + prop(data, "dat_trzby") + "|" + prop(data, "celk_trzba");
     if (!pkpVerifies(cert.get(), plaintext, pkp))
         warn.emplace_back(3, "Podpisovy kod poplatnika (PKP) nebyl vypocten spravne");
 
@@ -341,11 +340,11 @@ Reply Service::handle(std::string_view requestBody)
     const std::string fik = newFik();
     const std::string received = nowWithOffset();
     std::string line = fik + "\t" + r.poradCis + "\t" + prop(data, "celk_trzba");
-    for (const char* a : kAmountAttributes)
+    for (const char *a : kAmountAttributes)
         line += "\t" + prop(data, a);
-    line += "\t" + text(child(kody, kEet, "pkp")) + "\t" + r.bkp + "\t" + dic + "\t" + prop(data, "id_provoz") +
-            "\t" + prop(data, "id_pokl") + "\t" + prop(data, "dat_trzby") + "\t" + prop(hlavicka, "dat_odesl") +
-            "\t" + prop(hlavicka, "prvni_zaslani") + "\t" + prop(data, "rezim") + "\t" + r.uuid;
+    line += "\t" + text(child(kody, kEet, "pkp")) + "\t" + r.bkp + "\t" + dic + "\t" + prop(data, "id_provoz") + "\t" +
+            prop(data, "id_pokl") + "\t" + prop(data, "dat_trzby") + "\t" + prop(hlavicka, "dat_odesl") + "\t" +
+            prop(hlavicka, "prvni_zaslani") + "\t" + prop(data, "rezim") + "\t" + r.uuid;
     logSale(line);
 
     Reply reply;
@@ -355,4 +354,4 @@ Reply Service::handle(std::string_view requestBody)
     return delayed(std::move(reply));
 }
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -14,18 +14,18 @@ namespace eetsim {
 
 struct Reply {
     enum class Kind { Answer, Http500, Drop } kind = Kind::Answer;
-    std::string body;   // SOAP answer
-    int delayMs = 0;    // wait before answering
-    std::string summary; // for --verbose
+    std::string body;     // SOAP answer
+    int delayMs = 0;      // wait before answering
+    std::string summary;  // for --verbose
 };
 
 class Service {
 public:
     // Throws std::runtime_error when the schema or the log cannot be opened.
-    explicit Service(const Options& options);
+    explicit Service(const Options &options);
     ~Service();
-    Service(const Service&) = delete;
-    Service& operator=(const Service&) = delete;
+    Service(const Service &) = delete;
+    Service &operator=(const Service &) = delete;
 
     bool validatesSchema() const { return schema_ != nullptr; }
 
@@ -33,7 +33,7 @@ public:
     Reply handle(std::string_view requestBody);
 
 private:
-    void logSale(const std::string& line);
+    void logSale(const std::string &line);
 
     Options options_;
     xmlSchemaPtr schema_ = nullptr;
@@ -47,4 +47,4 @@ std::string newFik();
 // Local time now as yyyy-mm-ddThh:mm:ss+hh:mm.
 std::string nowWithOffset();
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -18,35 +18,34 @@ namespace eetsim {
 
 namespace {
 
-constexpr const char* kWsse = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
-constexpr const char* kWsu = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
-constexpr const char* kDs = "http://www.w3.org/2000/09/xmldsig#";
-
+constexpr const char *kWsse = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+constexpr const char *kWsu = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
+constexpr const char *kDs = "http://www.w3.org/2000/09/xmldsig#";
 
 std::string text(xmlNodePtr n)
 {
-    xmlChar* v = xmlNodeGetContent(n);
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
 
-std::string prop(xmlNodePtr n, const char* name, const char* ns = nullptr)
+std::string prop(xmlNodePtr n, const char *name, const char *ns = nullptr)
 {
-    xmlChar* v = ns ? xmlGetNsProp(n, X(name), X(ns)) : xmlGetNoNsProp(n, X(name));
-    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlChar *v = ns ? xmlGetNsProp(n, X(name), X(ns)) : xmlGetNoNsProp(n, X(name));
+    std::string s = v ? reinterpret_cast<const char *>(v) : "";
     xmlFree(v);
     return s;
 }
 
-std::vector<unsigned char> fromBase64(const std::string& in)
+std::vector<unsigned char> fromBase64(const std::string &in)
 {
     std::string clean;
     for (const char c : in)
         if (c != '\n' && c != '\r' && c != ' ' && c != '\t')
             clean += c;
     std::vector<unsigned char> out(clean.size() / 4 * 3 + 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(clean.data()),
                                   static_cast<int>(clean.size()));
     if (n < 0 || clean.size() % 4 != 0)
         return {};
@@ -59,22 +58,21 @@ std::vector<unsigned char> fromBase64(const std::string& in)
     return out;
 }
 
-void quietErrors(const char*, int, const char*, const char*, const char*, int, const char*) {}
+void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
 
-} // namespace
+}  // namespace
 
 bool initXmlSec(bool verbose)
 {
     xmlInitParser();
-    if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 ||
-        xmlSecCryptoInit() < 0)
+    if (xmlSecInit() < 0 || xmlSecCheckVersion() != 1 || xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0)
         return false;
     if (!verbose)
         xmlSecErrorsSetCallback(&quietErrors);
     return true;
 }
 
-std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::string& why)
+std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::string &why)
 {
     const xmlNodePtr envelope = xmlDocGetRootElement(doc);
     const xmlNodePtr security = child(child(envelope, kSoap, "Header"), kWsse, "Security");
@@ -89,7 +87,7 @@ std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::stri
         return nullptr;
     }
     const std::vector<unsigned char> der = fromBase64(text(token));
-    const unsigned char* p = der.data();
+    const unsigned char *p = der.data();
     std::shared_ptr<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), &X509_free);
     if (der.empty() || !cert) {
         why = "BinarySecurityToken is not an X.509 certificate";
@@ -130,7 +128,7 @@ std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::stri
         ~Guard() { xmlSecDSigCtxDestroy(c); }
     } guard{ctx};
 
-    EVP_PKEY* pub = X509_get_pubkey(cert.get());
+    EVP_PKEY *pub = X509_get_pubkey(cert.get());
     xmlSecKeyDataPtr data = pub ? xmlSecOpenSSLEvpKeyAdopt(pub) : nullptr;
     if (!data) {
         EVP_PKEY_free(pub);
@@ -163,4 +161,4 @@ std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::stri
     return cert;
 }
 
-} // namespace eetsim
+}  // namespace eetsim

@@ -15,6 +15,6 @@ bool initXmlSec(bool verbose);
 // Checks that the message carries a BinarySecurityToken and a signature
 // made with its key over exactly the SOAP Body (exclusive C14N, SHA-256,
 // RSA-SHA256). Returns the token's certificate, or nullptr with `why`.
-std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::string& why);
+std::shared_ptr<X509> verifyWsSecurity(xmlDocPtr doc, xmlNodePtr body, std::string &why);
 
-} // namespace eetsim
+}  // namespace eetsim
