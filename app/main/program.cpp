@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "corrections/wiring.h"
 #include "entry/wiring.h"
 #include "shell/singleinstance.h"
 #include "windows.h"
@@ -51,6 +52,7 @@ int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
     QObject::connect(&Form1->actions(), &shell::RegisterActions::createWindows, Form1.get(), [form = Form1.get()] {
         new TQRLabelsForm(form);
         entry::attachEntryWindow(*form);
+        corrections::attachCorrections(*form);
         new TQuickReport4(form);
         new Tdefinice(form);
         new Ttpoklkniha(form);

@@ -104,6 +104,8 @@ public:
     // The three lists run their statements again, each on its last row; the
     // selection list takes the focus.
     virtual void refreshLists() = 0;
+    // One list runs its statement again and moves to its last row.
+    virtual void refreshList(List list) = 0;
     // The balances of the bottom panel and the period bar again.
     virtual void Soucetp() = 0;
     // The type lists of the centre again.

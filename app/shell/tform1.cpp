@@ -484,6 +484,14 @@ void TForm1::refreshLists()
     view(shell::List::Selection)->setFocus();
 }
 
+void TForm1::refreshList(shell::List list)
+{
+    shell::CashBookView *v = view(list);
+    if (const std::optional<registry::Statement> statement = v->statement())
+        openList(v, *statement);
+    v->moveToLast();
+}
+
 void TForm1::openSideLists(bool allCentresAtStart)
 {
     openList(view(shell::List::Receipts), registry::sideListStatement('P', aktstredisko_, allCentresAtStart));

@@ -98,6 +98,7 @@ public:
     QString aktualizace() const override { return aktualizace_; }
     void setAktualizace(const QString &result) override { aktualizace_ = result; }
     void refreshLists() override;
+    void refreshList(shell::List list) override;
     void Soucetp() override;
     void naplntptv() override;
 

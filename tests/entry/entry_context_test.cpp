@@ -59,6 +59,7 @@ public:
     QString aktualizace() const override { return QStringLiteral("N"); }
     void setAktualizace(const QString &) override {}
     void refreshLists() override { ++listsRefreshed; }
+    void refreshList(shell::List) override { ++listsRefreshed; }
     void Soucetp() override { ++balancesComputed; }
     void naplntptv() override {}
 

@@ -1,0 +1,119 @@
+#include "reversal.h"
+
+#include "appcommon/sqlvalues.h"
+#include "entry/numbering.h"
+#include "entry/voucher.h"
+
+namespace corrections {
+
+namespace {
+
+// The centre's numbering lock, the one voucher entry takes for its commit:
+// a reversal and a new voucher of one centre never get the same number.
+class CentreLock {
+public:
+    CentreLock(db::Connection &connection, const QString &centre, int waitSeconds)
+        : connection_(connection), name_(entry::numberingLockName(centre))
+    {
+        auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
+        held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
+    }
+    ~CentreLock()
+    {
+        if (!held_)
+            return;
+        try {
+            connection_.query("select release_lock(?)", {db::text(name_)});
+        } catch (const db::Error &) {
+            // A lost connection releases the lock by itself.
+        }
+    }
+    CentreLock(const CentreLock &) = delete;
+    CentreLock &operator=(const CentreLock &) = delete;
+    bool held() const { return held_; }
+
+private:
+    db::Connection &connection_;
+    std::string name_;
+    bool held_ = false;
+};
+
+bool posted(const std::optional<QDate> &datumzauct)
+{
+    return datumzauct && datumzauct->year() != 1900;
+}
+
+std::optional<QString> refusal(const ReversalRequest &r)
+{
+    if (r.centre == QLatin1String("00"))
+        return entry::kCentre00;
+    if (!r.filtrtypu.isEmpty())
+        return QStringLiteral("Vyfiltrovaný typ dokladu ") + r.filtrtypu + QStringLiteral("! Nelze vytvářet doklady");
+    return std::nullopt;
+}
+
+}  // namespace
+
+ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialogs, const ReversalRequest &request)
+{
+    if (const auto text = refusal(request)) {
+        dialogs.error(kReversalCaption, *text);
+        return {ReversalStatus::Refused, {}};
+    }
+    if (request.kc < 0) {
+        dialogs.error(kReversalCaption, kReversalOfReversal);
+        return {ReversalStatus::Refused, {}};
+    }
+    const QString question =
+        posted(request.datumzauct) ? kReversalPosted + QLatin1Char('\n') + kReversalQuestion : kReversalQuestion;
+    if (!dialogs.ask(kReversalCaption, question, shell::kOkZpet))
+        return {ReversalStatus::Refused, {}};
+
+    const std::string w = sqlvalues::tableName(request.workingTable);
+    connection.execute("drop table if exists " + w);
+    connection.execute("drop temporary table if exists " + w);
+    connection.execute("CREATE TABLE " + w + " select * from pokladna where pokdoklad = ?",
+                       {sqlvalues::text(request.pokdoklad)});
+
+    // Numbered and stored under the lock, so that nobody takes the number
+    // between the two.
+    CentreLock lock(connection, request.centre, request.lockWaitSeconds);
+    if (!lock.held()) {
+        dialogs.error(kReversalCaption, entry::kNumberingBusy);
+        return {ReversalStatus::NumberingBusy, {}};
+    }
+
+    auto first = connection.query("select zedne from " + w + " order by cislo limit 1");
+    if (!first.next() || first.isNull("zedne")) {
+        dialogs.error(kReversalCaption, QStringLiteral("Doklad ") + request.pokdoklad + QStringLiteral(" nenalezen!"));
+        return {ReversalStatus::Refused, {}};
+    }
+    // Numbered as a voucher of the source's date: the number begins with
+    // that year, and the sequences are those of that year and centre.
+    const QDate zedne = sqlvalues::date(first, "zedne");
+    const entry::VoucherNumber number = entry::nextVoucherNumber(connection, request.centre, request.identifier, zedne);
+
+    const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
+    std::string update = "update " + w +
+                         " set id = 0, kc = kc * -1, zakl = zakl * -1, zaok = zaok * -1, dan = dan * -1, "
+                         "text = concat('STORNO - ', ifnull(text, '')), datumzauct = '1900-01-01 00:00:00', "
+                         "datum = ?, pokdoklad = ?, cidokrok = ?, cidok = ?";
+    if (request.receipt)
+        update += ", fik = NULL, pkp = NULL, bkp = NULL, rezim = NULL, provoz = NULL, kasa = NULL";
+    connection.execute(update, {sqlvalues::timestamp(now), sqlvalues::text(number.pokdoklad),
+                                db::integer(number.cidokrok), db::integer(number.cidok)});
+
+    auto lines = connection.query("select eet from " + w + " order by cislo limit 1");
+    if (lines.next() && lines.text("eet") == "A" && request.handoff) {
+        const entry::HandoffOutcome outcome = request.handoff();
+        if (!outcome.error.isEmpty())
+            dialogs.error(kReversalCaption, outcome.error);
+        if (outcome.result == entry::HandoffResult::SenderFailed)
+            return {ReversalStatus::HandoffFailed, {}};
+    }
+
+    connection.executeScript("insert into pokladna select * from " + w + ";truncate table " + w + ";");
+    return {ReversalStatus::Stored, number.pokdoklad};
+}
+
+}  // namespace corrections

@@ -1,0 +1,92 @@
+#include "wiring.h"
+
+#include "cancellation.h"
+#include "reversal.h"
+#include "shell/pracuji.h"
+#include "shell/registercontext.h"
+
+#include <QAction>
+
+namespace corrections {
+
+namespace {
+
+shell::List menuList(const shell::RegisterContext &main)
+{
+    return main.menupohyb() == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures;
+}
+
+std::optional<qint64> selectedId(const shell::RegisterContext &main, shell::List list)
+{
+    const int row = main.currentRow(list);
+    if (row < 0)
+        return std::nullopt;
+    return main.rows(list).fieldInt(row, QStringLiteral("id"));
+}
+
+// "zrušit poslední doklad" (zruitposledndoklad1Click).
+void cancelLast(shell::RegisterContext &main)
+{
+    const shell::List list = menuList(main);
+    CancelRequest request;
+    request.centrum = main.settings().centrum;
+    request.filtrtypu = main.filtrtypu();
+    request.centre = main.aktstredisko();
+    request.selectedId = selectedId(main, list);
+    try {
+        if (cancelLastVoucher(main.connection(), main.dialogs(), request))
+            main.refreshList(list);
+    } catch (const db::Error &e) {
+        main.dialogs().error(kCancelCaption, QString::fromStdString(e.what()));
+    }
+}
+
+// "vytvořit storno k dokladu" (vytvoitstornokdokladu1Click).
+void reverse(shell::RegisterContext &main)
+{
+    const shell::List list = menuList(main);
+    const int row = main.currentRow(list);
+    if (row < 0)
+        return;
+    const registry::CashBookModel &rows = main.rows(list);
+    ReversalRequest request;
+    request.centre = main.aktstredisko();
+    request.filtrtypu = main.filtrtypu();
+    request.identifier = QString::number(main.settings().idnt);
+    request.workingTable = main.pracovnitab();
+    request.receipt = list == shell::List::Receipts;
+    request.pokdoklad = rows.fieldText(row, QStringLiteral("pokdoklad"));
+    request.kc = rows.fieldText(row, QStringLiteral("kc")).toDouble();
+    const QString datumzauct = rows.fieldText(row, QStringLiteral("datumzauct"));
+    if (!datumzauct.isEmpty())
+        request.datumzauct = QDate::fromString(datumzauct.left(10), QStringLiteral("yyyy-MM-dd"));
+    request.handoff = [&main] {
+        entry::HandoffSetup s;
+        s.connection = &main.connection();
+        s.workingTable = main.pracovnitab();
+        s.centre = main.aktstredisko();
+        s.programDir = main.programDir();
+        s.makeBusy = shell::busyWindow(main.owner());
+        return entry::EetHandoff(s).odesli_na_eet(true);
+    };
+    try {
+        if (createReversal(main.connection(), main.dialogs(), request).status != ReversalStatus::Stored)
+            return;
+    } catch (const db::Error &e) {
+        main.dialogs().error(kReversalCaption, QString::fromStdString(e.what()));
+        return;
+    }
+    main.refreshLists();
+    main.Soucetp();
+}
+
+}  // namespace
+
+void attachCorrections(shell::RegisterContext &main)
+{
+    QObject::connect(main.actions().cancelLastVoucher, &QAction::triggered, &main.actions(),
+                     [&main] { cancelLast(main); });
+    QObject::connect(main.actions().createReversal, &QAction::triggered, &main.actions(), [&main] { reverse(main); });
+}
+
+}  // namespace corrections
