@@ -3,11 +3,14 @@
 
 #include "corrections/reversal.h"
 #include "entry/numbering.h"
+#include "entry/voucher.h"
 #include "support/scripteddialogs.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace corrections;
@@ -227,6 +230,62 @@ TEST_F(Reversal, AJanuaryReversalOfADecemberVoucherAsTheFirstActionOfTheYear)
     EXPECT_EQ(result.pokdoklad, "2017901006") << "counted in the year the number carries";
     EXPECT_EQ(count("select cidok from pokladna where text like 'STORNO%'"), 6) << "cidok runs on over the years";
     EXPECT_EQ(count("select year(datum) from pokladna where text like 'STORNO%'"), 2018);
+    expectNumbersUnique();
+}
+
+// Two workstations reversing vouchers of one centre while a third commits
+// new ones: no number is ever shared.
+TEST_F(Reversal, RacingReversalsAndCommitsNeverShareANumber)
+{
+    constexpr int kPerStation = 200;
+    std::vector<QString> sources;
+    for (int n = 1; n <= 5; ++n) {
+        sources.push_back(voucher({.cidok = n, .cidokrok = n, .zedne = "2023-12-20", .datum = "2023-12-20 10:00:00"}));
+        sources.push_back(
+            voucher({.cidok = 5 + n, .cidokrok = n, .zedne = "2024-01-10", .datum = "2024-01-10 10:00:00"}));
+    }
+    std::atomic<int> failures{0};
+    const auto reversing = [&](QString w) {
+        db::Connection conn;
+        conn.connect(database.options());
+        conn.execute("set sql_mode=\"\"");
+        testsupport::ScriptedDialogs answers;  // every question answered "OK"
+        for (int i = 0; i < kPerStation; ++i) {
+            ReversalRequest r = request(sources[static_cast<std::size_t>(i) % sources.size()]);
+            r.workingTable = w;
+            r.lockWaitSeconds = 60;
+            if (createReversal(conn, answers, r).status != ReversalStatus::Stored)
+                ++failures;
+        }
+    };
+    const auto committing = [&] {
+        db::Connection conn;
+        conn.connect(database.options());
+        conn.execute("set sql_mode=\"\"");
+        const QString w = QStringLiteral("_pokl09");
+        for (int i = 0; i < kPerStation; ++i) {
+            entry::createWorkingTableForNewVoucher(conn, w, "01", QDate(2024, 1, 15));
+            conn.execute("update _pokl09 set pohyb = 'P', typ = 'P1', text = 'Tržba', kc = 100, zakl = 100, "
+                         "stredisko = '01', cidok = 0, cidokrok = 0");
+            entry::CommitSettings s;
+            s.centre = "01";
+            s.identifier = "9";
+            s.lockWaitSeconds = 60;
+            if (entry::commitVoucher(conn, w, s).status != entry::CommitStatus::Stored)
+                ++failures;
+        }
+    };
+    std::thread a(reversing, QString("_pokl01"));
+    std::thread b(reversing, QString("_pokl02"));
+    std::thread committer(committing);
+    a.join();
+    b.join();
+    committer.join();
+    EXPECT_EQ(failures.load(), 0);
+    constexpr int kVouchers = 10 + 3 * kPerStation;
+    EXPECT_EQ(count("select count(distinct pokdoklad) from pokladna"), kVouchers);
+    EXPECT_EQ(count("select count(distinct cidok) from pokladna"), kVouchers);
+    EXPECT_EQ(count("select max(cidok) from pokladna"), kVouchers);
     expectNumbersUnique();
 }
 
