@@ -8,36 +8,6 @@ namespace corrections {
 
 namespace {
 
-// The centre's numbering lock, the one voucher entry takes for its commit:
-// a reversal and a new voucher of one centre never get the same number.
-class CentreLock {
-public:
-    CentreLock(db::Connection &connection, const QString &centre, int waitSeconds)
-        : connection_(connection), name_(entry::numberingLockName(centre))
-    {
-        auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
-        held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
-    }
-    ~CentreLock()
-    {
-        if (!held_)
-            return;
-        try {
-            connection_.query("select release_lock(?)", {db::text(name_)});
-        } catch (const db::Error &) {
-            // A lost connection releases the lock by itself.
-        }
-    }
-    CentreLock(const CentreLock &) = delete;
-    CentreLock &operator=(const CentreLock &) = delete;
-    bool held() const { return held_; }
-
-private:
-    db::Connection &connection_;
-    std::string name_;
-    bool held_ = false;
-};
-
 bool posted(const std::optional<QDate> &datumzauct)
 {
     return datumzauct && datumzauct->year() != 1900;
@@ -77,7 +47,7 @@ ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialog
 
     // Numbered and stored under the lock, so that nobody takes the number
     // between the two.
-    CentreLock lock(connection, request.centre, request.lockWaitSeconds);
+    entry::NumberingLock lock(connection, request.centre, request.lockWaitSeconds);
     if (!lock.held()) {
         dialogs.error(kReversalCaption, entry::kNumberingBusy);
         return {ReversalStatus::NumberingBusy, {}};

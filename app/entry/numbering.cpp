@@ -51,4 +51,27 @@ VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centr
     return n;
 }
 
+std::string numberingLockName(const QString &centre)
+{
+    return "pokladna.cislovani." + centre.toStdString();
+}
+
+NumberingLock::NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds)
+    : connection_(connection), name_(numberingLockName(centre))
+{
+    auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
+    held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
+}
+
+NumberingLock::~NumberingLock()
+{
+    if (!held_)
+        return;
+    try {
+        connection_.query("select release_lock(?)", {db::text(name_)});
+    } catch (const db::Error &) {
+        // A lost connection releases the lock by itself.
+    }
+}
+
 }  // namespace entry

@@ -26,4 +26,23 @@ QString pokdoklad(int year, const QString &identifier, const QString &centre, in
 VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centre, const QString &identifier,
                                 const QDate &voucherDate);
 
+// Name of the named lock that serialises numbering of one centre.
+std::string numberingLockName(const QString &centre);
+
+// Holds the numbering lock of a centre, taken by every writer of voucher
+// numbers (commit, reversal); released on every way out.
+class NumberingLock {
+public:
+    NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds);
+    ~NumberingLock();
+    NumberingLock(const NumberingLock &) = delete;
+    NumberingLock &operator=(const NumberingLock &) = delete;
+    bool held() const { return held_; }
+
+private:
+    db::Connection &connection_;
+    std::string name_;
+    bool held_ = false;
+};
+
 }  // namespace entry

@@ -24,39 +24,7 @@ QString qtext(const db::ResultSet &r, const char *column)
     return sqlvalues::text(r, column);
 }
 
-// Holds the numbering lock of a centre; released on every way out.
-class NumberingLock {
-public:
-    NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds)
-        : connection_(connection), name_(numberingLockName(centre))
-    {
-        auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
-        held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
-    }
-    ~NumberingLock()
-    {
-        if (!held_)
-            return;
-        try {
-            connection_.query("select release_lock(?)", {db::text(name_)});
-        } catch (const db::Error &) {
-            // A lost connection releases the lock by itself.
-        }
-    }
-    bool held() const { return held_; }
-
-private:
-    db::Connection &connection_;
-    std::string name_;
-    bool held_ = false;
-};
-
 }  // namespace
-
-std::string numberingLockName(const QString &centre)
-{
-    return "pokladna.cislovani." + centre.toStdString();
-}
 
 std::optional<QString> newVoucherRefusal(const QString &centre, const QString &filtrtypu)
 {

@@ -102,7 +102,4 @@ struct CommitSettings {
 // numbers checked again, the EET hand-off and the copy into pokladna.
 CommitResult commitVoucher(db::Connection &connection, const QString &workingTable, const CommitSettings &s);
 
-// Name of the named lock that serialises numbering of one centre.
-std::string numberingLockName(const QString &centre);
-
 }  // namespace entry
