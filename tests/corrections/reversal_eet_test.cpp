@@ -2,6 +2,7 @@
 // eet-sim over HTTPS: a negative sale, and the reversal's own codes.
 
 #include "corrections/reversal.h"
+#include "support/eetsender.h"
 #include "support/eetsim.h"
 #include "support/regpostfolder.h"
 #include "support/scripteddialogs.h"
@@ -33,21 +34,7 @@ protected:
     db::Connection &c() { return database.connection(); }
 
     // regpost.ini as installed, and the centre's EET identification.
-    void install(const std::string &url)
-    {
-        const auto o = database.options();
-        folder.writeIni(regpost_test::iniText({{"MySql",
-                                                {{"IP", o.host},
-                                                 {"Port", std::to_string(o.port)},
-                                                 {"User", o.user},
-                                                 {"Password", o.password},
-                                                 {"Database", o.database}}},
-                                               {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
-        c().execute(
-            "insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
-            "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
-            {db::text(url), db::text(eetsim_test::playgroundCertificate())});
-    }
+    void install(const std::string &url) { eetsim_test::installEetSender(folder, database, sim.get(), url); }
 
     ReversalResult reverse()
     {

@@ -3,6 +3,7 @@
 #include "common/inifile.h"
 #include "entry/eethandoff.h"
 #include "entrydb.h"
+#include "support/eetsender.h"
 #include "support/eetsim.h"
 #include "support/regpostfolder.h"
 #include "support/scripteddialogs.h"
@@ -46,21 +47,7 @@ protected:
     }
 
     // regpost.ini as installed: database keys and the CA of the simulator.
-    void install(const std::string &url)
-    {
-        const auto o = database.options();
-        folder.writeIni(regpost_test::iniText({{"MySql",
-                                                {{"IP", o.host},
-                                                 {"Port", std::to_string(o.port)},
-                                                 {"User", o.user},
-                                                 {"Password", o.password},
-                                                 {"Database", o.database}}},
-                                               {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
-        c().execute(
-            "insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
-            "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
-            {db::text(url), db::text(eetsim_test::playgroundCertificate())});
-    }
+    void install(const std::string &url) { eetsim_test::installEetSender(folder, database, sim.get(), url); }
 
     HandoffSetup setup()
     {
