@@ -87,26 +87,9 @@ protected:
         attachEntryWindow(main);
     }
 
-    // Runs `action`; when the entry window comes up modally meanwhile, `step`
-    // works in it (a window left open is closed). True when it came up.
     bool withEntryWindow(const std::function<void()> &action, const std::function<void(Tdetail &)> &step)
     {
-        bool shown = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *d = main.window.findChild<Tdetail *>();
-            if (shown || !d || !d->isVisible())
-                return;
-            shown = true;
-            poll.stop();
-            step(*d);
-            if (d->isVisible())
-                d->done(7);
-        });
-        poll.start();
-        action();
-        return shown;
+        return entry_test::withEntryWindow(main.window, action, step);
     }
 
     FakeRegister main{c()};

@@ -9,9 +9,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 
 // Failures show texts, not their code units.
 inline void PrintTo(const QString &s, std::ostream *out)
@@ -20,6 +22,30 @@ inline void PrintTo(const QString &s, std::ostream *out)
 }
 
 namespace entry_test {
+
+// Runs `action`; when the entry window under `owner` comes up modally
+// meanwhile, `step` works in it (a window left open is closed). True when it
+// came up.
+inline bool withEntryWindow(QObject &owner, const std::function<void()> &action,
+                            const std::function<void(Tdetail &)> &step)
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = owner.findChild<Tdetail *>();
+        if (shown || !d || !d->isVisible())
+            return;
+        shown = true;
+        poll.stop();
+        step(*d);
+        if (d->isVisible())
+            d->done(7);
+    });
+    poll.start();
+    action();
+    return shown;
+}
 
 // A receipt line: movement P, type index, text and base.
 inline void typeReceipt(Tdetail &w, int type, const QString &base, const QString &text = "Tržba")

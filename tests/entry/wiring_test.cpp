@@ -65,27 +65,10 @@ protected:
         return w;
     }
 
-    // Runs `action`; when the entry window comes up modally meanwhile, `step`
-    // works in it (a window left open is closed). True when it came up.
     static bool withEntryWindow(TForm1 &w, const std::function<void()> &action,
                                 const std::function<void(Tdetail &)> &step)
     {
-        bool shown = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *d = w.findChild<Tdetail *>();
-            if (shown || !d || !d->isVisible())
-                return;
-            shown = true;
-            poll.stop();
-            step(*d);
-            if (d->isVisible())
-                d->done(7);
-        });
-        poll.start();
-        action();
-        return shown;
+        return entry_test::withEntryWindow(w, action, step);
     }
 
     // A double click on a line of the receipts' side list, opened first.
