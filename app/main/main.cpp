@@ -9,5 +9,5 @@ int main(int argc, char *argv[])
     StartOptions options;
     options.programFile = QCoreApplication::applicationFilePath();
     options.arguments = QCoreApplication::arguments().mid(1);
-    return runTilo05(app, std::move(options));
+    return runTilo05(std::move(options));
 }

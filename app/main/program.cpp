@@ -19,9 +19,8 @@ void forbidCoreDumps()
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs)
+int runTilo05(StartOptions options, shell::Dialogs *dialogs)
 {
-    Q_UNUSED(app);
     forbidCoreDumps();
     QApplication::setApplicationName(QStringLiteral("Varnel05 - pokladna"));
     QApplication::setApplicationDisplayName(QString());

@@ -4,8 +4,6 @@
 
 #include "shell/tform1.h"
 
-class QApplication;
-
 namespace shell {
 class Dialogs;
 }
@@ -15,8 +13,9 @@ class Dialogs;
 // start of the main window and its message loop. The exit code: 0 after a
 // normal end, also when another instance runs or the user ended the program
 // during the start; 1 when the program could not start.
+// Runs under the process's QApplication, which the caller has made.
 // dialogs: the main window's dialog seam, its own message boxes when null.
-int runTilo05(QApplication &app, StartOptions options, shell::Dialogs *dialogs = nullptr);
+int runTilo05(StartOptions options, shell::Dialogs *dialogs = nullptr);
 
 // No core file and no debugger attached without privileges.
 void forbidCoreDumps();

@@ -55,7 +55,7 @@ int runProgram(StartOptions options, ScriptedDialogs &dialogs, const std::functi
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     poll.start();
     guard.start(60000);
-    return runTilo05(*qApp, std::move(options), &dialogs);
+    return runTilo05(std::move(options), &dialogs);
 }
 
 QString settingsValue(const ProgramFolder &folder, const char *key)
@@ -162,7 +162,7 @@ private slots:
             f.showMinimized();
             ScriptedDialogs secondDialogs;
             // The second start ends silently, before any window of its own.
-            secondRc = runTilo05(*qApp, optionsFor(folder, instanceDir), &secondDialogs);
+            secondRc = runTilo05(optionsFor(folder, instanceDir), &secondDialogs);
             QVERIFY(secondDialogs.messages.empty());
             QCOMPARE(secondRc, 0);
             // Its request arrives through the event loop.
