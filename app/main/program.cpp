@@ -2,8 +2,10 @@
 
 #include "corrections/wiring.h"
 #include "entry/wiring.h"
+#include "printing/wiring.h"
+#include "reference/wiring.h"
 #include "shell/singleinstance.h"
-#include "windows.h"
+#include "update/wiring.h"
 
 #include <QApplication>
 
@@ -49,14 +51,13 @@ int runTilo05(StartOptions options, shell::Dialogs *dialogs)
     });
 
     QObject::connect(&Form1->actions(), &shell::RegisterActions::createWindows, Form1.get(), [form = Form1.get()] {
-        new TQRLabelsForm(form);
         entry::attachEntryWindow(*form);
         corrections::attachCorrections(*form);
-        new TQuickReport4(form);
-        new Tdefinice(form);
-        new Ttpoklkniha(form);
-        new TForm4(form);
+        printing::attachPrinting(*form);
+        reference::attachReference(*form);
     });
+    // The update check runs in FormCreate, before the other windows exist.
+    update::attachUpdate(*Form1);
     if (!Form1->start())
         return Form1->ended() ? 0 : 1;
     return QApplication::exec();
