@@ -83,7 +83,7 @@ Statement selectionOfVoucher(const QString &pokdoklad)
     return s;
 }
 
-QStringList typeEntries(db::Connection &connection, char typ, const QString &centre)
+QStringList typeEntries(db::Connection &connection, char typ, const QString &centre, TypeOrder order)
 {
     std::string sql = "select * from pokl_typd where typ = \"" + std::string(1, typ) + "\"";
     std::vector<db::Param> params;
@@ -91,7 +91,8 @@ QStringList typeEntries(db::Connection &connection, char typ, const QString &cen
         sql += " and stredisko = ?";
         params.push_back(text(centre));
     }
-    sql += " order by popis collate cp1250_general_ci";
+    if (order == TypeOrder::ByDescription)
+        sql += " order by popis collate cp1250_general_ci";
     db::ResultSet r = connection.query(sql, params);
     QStringList entries;
     while (r.next()) {

@@ -45,8 +45,11 @@ Statement selectionForPeriod(const QString &centre, const Period &period, Period
 Statement selectionOfVoucher(const QString &pokdoklad);
 
 // Type entries "zkratka popis;pokladna;zaklad;dph;zaok;sazba;koddp;eet" of
-// the receipt ('P') or expenditure ('V') types of the centre, by description.
-QStringList typeEntries(db::Connection &connection, char typ, const QString &centre);
+// the receipt ('P') or expenditure ('V') types of the centre, by description
+// or in the order the database returns them (as after the types are edited).
+enum class TypeOrder { ByDescription, AsStored };
+QStringList typeEntries(db::Connection &connection, char typ, const QString &centre,
+                        TypeOrder order = TypeOrder::ByDescription);
 
 // Empties the working table for a voucher shown from the lists (drops it and
 // creates it with the structure of pokladna).
