@@ -110,6 +110,15 @@ public:
     virtual void Soucetp() = 0;
     // The type lists of the centre again.
     virtual void naplntptv() = 0;
+    // The type lists as given, in their order, until they are next filled
+    // (after the types were edited). A stand-in without lists of its own
+    // fills them again as usual.
+    virtual void setTypeLists(const QStringList &receipts, const QStringList &expenditures)
+    {
+        (void)receipts;
+        (void)expenditures;
+        naplntptv();
+    }
 };
 
 }  // namespace shell

@@ -101,6 +101,11 @@ public:
     void refreshList(shell::List list) override;
     void Soucetp() override;
     void naplntptv() override;
+    void setTypeLists(const QStringList &receipts, const QStringList &expenditures) override
+    {
+        typyP_ = receipts;
+        typyV_ = expenditures;
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
