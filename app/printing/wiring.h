@@ -1,5 +1,10 @@
-// The printing module's place in the main window.
+// The printing module's place in the main window: "Tisk dokladu",
+// "Tisk výběru" and the print menu's list and cash book.
 #pragma once
+
+#include "pagemodel.h"
+
+#include <functional>
 
 namespace shell {
 class RegisterContext;
@@ -7,6 +12,15 @@ class RegisterContext;
 
 namespace printing {
 
+// Shows a finished report: the real preview, or a test's stand-in.
+using PreviewStep = std::function<void(const Report &)>;
+
 void attachPrinting(shell::RegisterContext &main);
+void attachPrinting(shell::RegisterContext &main, PreviewStep preview);
+
+// Messages of the voucher print.
+inline const QString kPrintCaption = QStringLiteral("Varnel05");
+inline const QString kNoVoucherSelected = QStringLiteral("Není vybrán žádný doklad k tisku.");
+inline const QString kVoucherNotFound = QStringLiteral("Doklad %1 v pokladně není.");
 
 }  // namespace printing

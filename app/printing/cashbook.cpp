@@ -1,0 +1,189 @@
+#include "cashbook.h"
+
+#include "appcommon/sqlvalues.h"
+#include "listbands.h"
+#include "numberformat.h"
+
+namespace printing {
+
+namespace {
+
+const FontSpec kArial{QStringLiteral("Arial"), 10, false, false};
+const FontSpec kTahoma{QStringLiteral("Tahoma"), 10, false, false};
+
+// The cash balance up to a moment: before it (" < ") or up to it (" <= ").
+double balanceUpTo(db::Connection &connection, const QString &centre, bool byDocumentDate, const char *comparison,
+                   const QDate &date, const QTime &time)
+{
+    const std::string column = byDocumentDate ? "zedne" : "datum";
+    std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n"
+                      "where platba = ?\r\n"
+                      "and " +
+                      column + " >= ?\r\nand " + column + comparison + "?\r\n";
+    std::vector<db::Param> params{sqlvalues::text(QStringLiteral("HOTOVĚ"))};
+    if (byDocumentDate) {
+        params.push_back(sqlvalues::date(QDate(1900, 1, 1)));
+        params.push_back(sqlvalues::date(date));
+    } else {
+        params.push_back(sqlvalues::timestamp(QDate(1900, 1, 1), QTime(0, 0, 0)));
+        params.push_back(sqlvalues::timestamp(date, time));
+    }
+    if (centre != QLatin1String("00")) {
+        sql += "and stredisko = ? and rada2 = 0";
+        params.push_back(sqlvalues::text(centre));
+    } else {
+        sql += "and rada2 = 0";
+    }
+    db::ResultSet r = connection.query(sql, params);
+    return r.next() ? r.toDouble("cell") : 0;  // a NULL sum is 0
+}
+
+Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances, int page, double width)
+{
+    Band band;
+    band.height = 39.7;
+    auto &items = band.items;
+    items.push_back(leftText(QStringLiteral("QRLabel1"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
+    items.push_back(pageNumber(page, kArial, width));
+    items.push_back(centredText(QStringLiteral("QRLabel2"), heading.title, withSize(kTahoma, 15, true), 6.6, width));
+    items.push_back(centredText(QStringLiteral("QRLabel13"), heading.period, withSize(kArial, 12), 13.2, width));
+    const FontSpec bold = withSize(kArial, 10, true);
+    items.push_back(
+        leftText(QStringLiteral("QRLabel21"), QStringLiteral("POČÁTEČNÍ STAV POKLADNY"), bold, 5.3, 26.5, 100));
+    Item opening =
+        rightText(QStringLiteral("QRLabel22"), formatPattern(balances.opening, kVoucherPattern), bold, width, 26.5);
+    opening.box.setLeft(110);
+    items.push_back(opening);
+    const FontSpec small = withSize(kArial, 8);
+    const auto left = [&](const char *name, const QString &text, double x, double w) {
+        items.push_back(leftText(QString::fromLatin1(name), text, small, x, 34.4, w));
+    };
+    const auto right = [&](const char *name, const QString &text, double x, double from) {
+        Item item = rightText(QString::fromLatin1(name), text, small, x, 34.4);
+        item.box.setLeft(from);
+        items.push_back(item);
+    };
+    left("titleVydej", QStringLiteral("výdaj.PD"), 0, 15.9);
+    left("titlePrijem", QStringLiteral("příjm.PD"), 15.9, 17.2);
+    left("titleDatumPD", QStringLiteral("datum PD"), 33.1, 15.8);
+    left("titleDatumDokl", QStringLiteral("datum dokl."), 48.9, 17.2);
+    left("titlePopis", QStringLiteral("popis a typ dokladu"), 66.1, 58.5);
+    right("titlePV", QStringLiteral("P/V"), 134.1, 124.6);
+    right("titleVydaj", QStringLiteral("výdej"), 154.0, 134.1);
+    right("titlePrijmy", QStringLiteral("příjem"), 171.1, 154.0);
+    right("titleStav", QStringLiteral("stav"), 188.4, 171.1);
+    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 36.2));
+    return band;
+}
+
+Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool shaded)
+{
+    Band band;
+    band.height = 8.7;
+    if (shaded)
+        band.background = kShade;
+    const FontSpec font = withSize(kTahoma, 8);
+    const FontSpec bold = withSize(kTahoma, 8, true);
+    auto &items = band.items;
+    const auto right = [&](const char *name, const QString &text, const FontSpec &f, double x, double from) {
+        Item item = rightText(QString::fromLatin1(name), text, f, x, 0);
+        item.box.setLeft(from);
+        items.push_back(item);
+    };
+    const QString amount = formatPattern(row.kc, kRowPattern);
+    if (expenditure) {
+        items.push_back(leftText(QStringLiteral("QRDBText1"), row.pokdoklad, font, 0, 0, 15.9));
+    } else {
+        items.push_back(leftText(QStringLiteral("QRDBText6"), row.pokdoklad, font, 15.9, 0, 17.2));
+    }
+    items.push_back(
+        leftText(QStringLiteral("datum"), formatStamp(row.datum, QStringLiteral("dd.MM.yy")), font, 33.1, 0, 15.8));
+    items.push_back(
+        leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yy")), font, 48.9, 0, 17.2));
+    items.push_back(leftText(QStringLiteral("text"), row.text, font, 66.1, 0, 58.5));
+    Item pohyb = leftText(QStringLiteral("pohyb"), row.pohyb, font, 124.6, 0, 7.0);
+    pohyb.align = Qt::AlignHCenter;
+    items.push_back(pohyb);
+    if (expenditure)
+        right("QRLabel10", amount, bold, 153.9, 134.1);
+    else
+        right("QRLabel15", amount, bold, 171.1, 154.0);
+    right("QRLabel25", formatPattern(balance, kRowPattern), bold, 188.3, 171.1);
+    items.push_back(leftText(QStringLiteral("predko"), row.predko, font, 66.1, 4.0, 58.5));
+    return band;
+}
+
+Band summaryBand(const RunSums &sums, double closing, double width)
+{
+    Band band;
+    band.height = 21.2;
+    auto &items = band.items;
+    const FontSpec bold = withSize(kTahoma, 10, true);
+    const auto line = [&](const char *captionName, const QString &caption, const char *valueName, const QString &value,
+                          bool strong, double top) {
+        items.push_back(leftText(QString::fromLatin1(captionName), caption, strong ? bold : kTahoma, 5.3, top, 100));
+        Item v = rightText(QString::fromLatin1(valueName), value, strong ? bold : kTahoma, width, top);
+        v.box.setLeft(110);
+        items.push_back(v);
+    };
+    line("QRLabel16", QStringLiteral("SOUČET ZA VYBRANÉ DOKLADY"), "QRExpr1",
+         formatPattern(sums.difference, kVoucherPattern), true, 1.3);
+    line("QRLabel17", QStringLiteral("celkem příjmy"), "QRLabel18", formatPattern(sums.receipts, kSumPattern), false,
+         5.3);
+    line("QRLabel20", QStringLiteral("celkem výdaje"), "QRLabel19", formatPattern(sums.expenditures, kSumPattern),
+         false, 9.3);
+    line("QRLabel23", QStringLiteral("KONEČNÝ STAV POKLADNY"), "QRLabel24", formatPattern(closing, kVoucherPattern),
+         true, 15.9);
+    return band;
+}
+
+QString longDate(const QDate &d)
+{
+    return QStringLiteral("%1. %2. %3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+}  // namespace
+
+CashBookBalances cashBookBalances(db::Connection &connection, const QString &centre, const SelectionPeriod &s)
+{
+    CashBookBalances b;
+    b.opening = balanceUpTo(connection, centre, s.byDocumentDate, " < ", s.period.from, s.period.casod);
+    b.closing = balanceUpTo(connection, centre, s.byDocumentDate, " <= ", s.period.to, s.period.casdo);
+    return b;
+}
+
+CashBookHeading cashBookHeading(const SelectionPeriod &s, const QString &cst)
+{
+    const QString time = QStringLiteral("hh:mm:ss");
+    CashBookHeading h;
+    h.title = s.byDocumentDate ? QStringLiteral("POKLADNÍ KNIHA podle data dokladu - středisko: ") + cst
+                               : QStringLiteral("POKLADNÍ KNIHA - středisko: ") + cst;
+    h.period = longDate(s.period.from);
+    if (!s.byDocumentDate)
+        h.period += QLatin1Char(' ') + s.period.casod.toString(time);
+    h.period += QStringLiteral(" - ") + longDate(s.period.to);
+    if (!s.byDocumentDate)
+        h.period += QLatin1Char(' ') + s.period.casdo.toString(time);
+    return h;
+}
+
+Report cashBookReport(const CashBookHeading &heading, const CashBookBalances &balances,
+                      const std::vector<SelectionRow> &rows)
+{
+    const PageSetup page = listPage();
+    const double width = page.bandWidth();
+    BandWriter writer(
+        page, [&](int n) { return pageHeader(heading, balances, n, width); },
+        [&](int) { return listFooter(kArial, width); });
+    RunSums sums;
+    double balance = balances.opening;
+    for (const SelectionRow &row : rows) {
+        const bool expenditure = row.pohyb == QLatin1String("V");
+        balance += expenditure ? -row.kc : row.kc;
+        writer.add(rowBand(row, expenditure, balance, sums.add(row.pohyb, row.kc)));
+    }
+    writer.add(summaryBand(sums, balances.closing, width));
+    return writer.finish(heading.title);
+}
+
+}  // namespace printing

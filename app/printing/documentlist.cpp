@@ -1,0 +1,117 @@
+#include "documentlist.h"
+
+#include "listbands.h"
+#include "numberformat.h"
+
+namespace printing {
+
+namespace {
+
+const FontSpec kTahoma{QStringLiteral("Tahoma"), 10, false, false};
+
+Band pageHeader(const QString &title, int page, double width)
+{
+    Band band;
+    band.height = 25.9;
+    auto &items = band.items;
+    items.push_back(leftText(QStringLiteral("QRLabel1"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
+    items.push_back(pageNumber(page, kTahoma, width));
+    items.push_back(centredText(QStringLiteral("QRLabel2"), title, withSize(kTahoma, 15, true), 9.3, width));
+    const FontSpec small = withSize(kTahoma, 8);
+    const auto column = [&](const char *name, const QString &text, double left, double w) {
+        items.push_back(leftText(QString::fromLatin1(name), text, small, left, 21.2, w));
+    };
+    column("titleCislo", QStringLiteral("číslo"), 0, 17.2);
+    column("titleVystaveno", QStringLiteral("vystaveno"), 17.2, 27.8);
+    column("titleDatum", QStringLiteral("datum"), 45.0, 21.1);
+    column("titleText", QStringLiteral("text"), 66.1, 60.9);
+    items.push_back(rightText(QStringLiteral("titlePV"), QStringLiteral("P/V"), small, 165.9, 21.2));
+    items.back().box.setLeft(150);
+    column("titleKc", QStringLiteral("Kč"), 182.6, width - 182.6);
+    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 23.0));
+    return band;
+}
+
+Band rowBand(const SelectionRow &row, bool shaded)
+{
+    Band band;
+    band.height = 4.0;
+    if (shaded)
+        band.background = kShade;
+    const FontSpec font = withSize(kTahoma, 8);
+    auto &items = band.items;
+    items.push_back(leftText(QStringLiteral("pokdoklad"), row.pokdoklad, font, 0, 0, 17.2));
+    items.push_back(leftText(QStringLiteral("datum"), formatStamp(row.datum, QStringLiteral("dd.MM.yyyy hh:mm")), font,
+                             17.2, 0, 27.8));
+    items.push_back(
+        leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yyyy")), font, 45.0, 0, 16.1));
+    items.push_back(leftText(QStringLiteral("text"), row.text, font, 66.1, 0, 61.1));
+    items.push_back(leftText(QStringLiteral("poradovec"), row.poradovec, font, 127.0, 0, 17.5));
+    Item pohyb = rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0);
+    pohyb.box.setLeft(144.5);
+    items.push_back(pohyb);
+    Item amount =
+        rightText(QStringLiteral("QRLabel15"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true), 187.0, 0);
+    amount.box.setLeft(166.7);
+    items.push_back(amount);
+    return band;
+}
+
+Band summaryBand(const RunSums &sums)
+{
+    Band band;
+    band.height = 15.9;
+    auto &items = band.items;
+    const FontSpec bold = withSize(kTahoma, 10, true);
+    const auto sum = [&](const char *name, double value, const QString &pattern, const FontSpec &font, double right,
+                         double top) {
+        Item item = rightText(QString::fromLatin1(name), formatPattern(value, pattern), font, right, top);
+        item.box.setLeft(110);
+        items.push_back(item);
+    };
+    items.push_back(
+        leftText(QStringLiteral("QRLabel16"), QStringLiteral("CELKEM ZA VYBRANÉ DOKLADY"), bold, 5.3, 1.3, 100));
+    sum("QRExpr1", sums.difference, kVoucherPattern, bold, 186.5, 1.3);
+    items.push_back(leftText(QStringLiteral("QRLabel17"), QStringLiteral("celkem příjmy"), kTahoma, 5.3, 5.3, 100));
+    sum("QRLabel18", sums.receipts, kSumPattern, kTahoma, 187.1, 5.3);
+    items.push_back(leftText(QStringLiteral("QRLabel20"), QStringLiteral("celkem výdaje"), kTahoma, 5.3, 9.3, 100));
+    sum("QRLabel19", sums.expenditures, kSumPattern, kTahoma, 187.1, 9.3);
+    return band;
+}
+
+QString shortDate(const QDate &d)
+{
+    return QStringLiteral("%1. %2. %3").arg(d.day()).arg(d.month()).arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString documentListTitle(const SelectionPeriod &s)
+{
+    const QString time = QStringLiteral("hh:mm:ss");
+    QString title = QStringLiteral("TISK DOKLADŮ : ");
+    title += QLatin1Char(' ') + shortDate(s.period.from);
+    if (!s.byDocumentDate)
+        title += QLatin1Char(' ') + s.period.casod.toString(time);
+    title += QLatin1Char(' ') + shortDate(s.period.to);
+    if (!s.byDocumentDate)
+        title += QLatin1Char(' ') + s.period.casdo.toString(time);
+    return title;
+}
+
+Report documentListReport(const QString &title, const std::vector<SelectionRow> &rows)
+{
+    const PageSetup page = listPage();
+    const double width = page.bandWidth();
+    BandWriter writer(
+        page, [&](int n) { return pageHeader(title, n, width); }, [&](int) { return listFooter(kTahoma, width); });
+    if (rows.empty())
+        return writer.finish(title);
+    RunSums sums;
+    for (const SelectionRow &row : rows)
+        writer.add(rowBand(row, sums.add(row.pohyb, row.kc)));
+    writer.add(summaryBand(sums));
+    return writer.finish(title);
+}
+
+}  // namespace printing

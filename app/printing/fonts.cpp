@@ -1,0 +1,86 @@
+#include "fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+
+namespace printing {
+
+namespace {
+
+// Wine keeps its fonts out of fontconfig's folders; the program loads them.
+const char *const kWineFonts[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+
+bool loadTahoma()
+{
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        return true;
+    for (const char *path : kWineFonts)
+        if (QFile::exists(QString::fromLatin1(path)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    return QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+}
+
+// A device of the printer's resolution, so that measures match what is printed.
+constexpr int kMeasureDpi = 1200;
+const QImage &measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = static_cast<int>(kMeasureDpi / 0.0254 + 0.5);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    return device;
+}
+
+constexpr double kMmPerDot = 25.4 / kMeasureDpi;
+
+}  // namespace
+
+QString installedFamily(const QString &family)
+{
+    if (family.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0) {
+        static const bool tahoma = loadTahoma();
+        // Without Wine's Tahoma, the closest sans of the Debian fonts.
+        return tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans");
+    }
+    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Sans");
+    if (family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Mono");
+    return family;
+}
+
+QFont paintFont(const FontSpec &spec)
+{
+    QFont font(installedFamily(spec.family));
+    font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    return font;
+}
+
+double lineHeightMm(const FontSpec &spec)
+{
+    static QHash<QString, double> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.points).arg(spec.bold).arg(spec.italic);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QFontMetricsF metrics(paintFont(spec), &measureDevice());
+    const double height = metrics.height() * kMmPerDot;
+    cache.insert(key, height);
+    return height;
+}
+
+double textWidthMm(const QString &text, const FontSpec &spec)
+{
+    const QFontMetricsF metrics(paintFont(spec), &measureDevice());
+    return metrics.horizontalAdvance(text) * kMmPerDot;
+}
+
+}  // namespace printing

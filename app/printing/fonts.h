@@ -1,0 +1,25 @@
+// The Windows fonts of the report layouts on this platform: free fonts of
+// the same metrics, so that texts fill the boxes they were drawn for.
+// Tahoma is Wine's metric-compatible Tahoma (fonts-wine), Arial is
+// Liberation Sans and Courier New Liberation Mono (fonts-liberation2).
+#pragma once
+
+#include "pagemodel.h"
+
+#include <QFont>
+#include <QString>
+
+namespace printing {
+
+// The installed family standing in for a family of the layouts; other
+// families are taken as they are. Needs a QGuiApplication.
+QString installedFamily(const QString &family);
+
+// The font to paint with; sizes in points of the device painted on.
+QFont paintFont(const FontSpec &spec);
+
+// Measures at print resolution, in millimetres.
+double lineHeightMm(const FontSpec &spec);
+double textWidthMm(const QString &text, const FontSpec &spec);
+
+}  // namespace printing

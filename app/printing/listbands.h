@@ -1,0 +1,30 @@
+// What the list and the cash book share: their page, the page footer and the
+// running sums of a run.
+#pragma once
+
+#include "bands.h"
+
+namespace printing {
+
+inline const QColor kShade = QColor(0xF4, 0xF4, 0xF4);
+inline const QString kProductLine = QStringLiteral("Varnel05 - pokladna");
+
+// A4 with 10 mm on every side.
+PageSetup listPage();
+// A rule and the product line.
+Band listFooter(const FontSpec &font, double width);
+// "Strana: " and the page number, at the band's top right.
+Item pageNumber(int page, const FontSpec &font, double width);
+
+FontSpec withSize(FontSpec font, double points, bool bold = false);
+
+// Sums of one run: receipts (any pohyb but "V"), expenditures ("V"), and
+// the difference (plus for "P", minus for every other pohyb).
+struct RunSums {
+    double receipts = 0, expenditures = 0, difference = 0;
+    int counter = 1;
+    // Adds a row; true when its band is shaded (the first, third, ... row).
+    bool add(const QString &pohyb, double kc);
+};
+
+}  // namespace printing

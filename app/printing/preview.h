@@ -1,0 +1,20 @@
+// The print preview of a report: page navigation, zoom, printing through the
+// desktop's print dialog (printer, copies) and "Uložit PDF" (Ctrl+S).
+#pragma once
+
+#include "pagemodel.h"
+
+class QWidget;
+
+namespace shell {
+class Dialogs;
+}
+
+namespace printing {
+
+inline const QString kSavePdf = QStringLiteral("Uložit PDF");
+
+// Modal: returns when the preview is closed; the windows behind it keep painting.
+void showPreview(const Report &report, QWidget *parent, shell::Dialogs &dialogs);
+
+}  // namespace printing
