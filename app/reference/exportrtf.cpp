@@ -1,0 +1,68 @@
+// RTF 1.x: plain ASCII; other characters as \u escapes with a windows-1250
+// byte for readers that do not know them. The grid is a table with the
+// widths of its columns.
+#include "exporttable.h"
+#include "windows1250.h"
+
+namespace reference {
+
+namespace {
+
+QByteArray rtfText(const QString &s)
+{
+    QByteArray out;
+    for (const char32_t c : s.toUcs4()) {
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\t' || c == '\r' || c == '\n') {
+            out += ' ';
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c <= 0xFFFF) {
+            // \u takes a signed 16-bit number.
+            out += "\\u" + QByteArray::number(static_cast<qint16>(static_cast<quint16>(c)));
+            const auto b = windows1250Byte(c);
+            out += b ? "\\'" + QByteArray::number(*b, 16).rightJustified(2, '0') : QByteArray("?");
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray rtfExport(const ExportTable &table)
+{
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\\uc1\\f0\\fs18\r\n";
+    r += "\\pard\\plain\\f0\\fs24\\b " + rtfText(table.header) + "\\b0\\par\r\n";
+    QByteArray rowDefinition = "\\trowd\\trgaph60";
+    int right = 0;
+    for (const ExportColumn &c : table.columns) {
+        right += c.width * 15;  // twips at 96 pixels an inch
+        rowDefinition +=
+            "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
+    }
+    const auto row = [&](const QStringList &cells, bool bold) {
+        r += rowDefinition + "\r\n\\pard\\plain\\intbl\\f0\\fs18";
+        r += bold ? "\\b " : " ";
+        for (qsizetype i = 0; i < table.columns.size(); ++i)
+            r += rtfText(cells.value(i)) + "\\cell ";
+        r += bold ? "\\b0\\row\r\n" : "\\row\r\n";
+    };
+    QStringList titles;
+    for (const ExportColumn &c : table.columns)
+        titles << c.title;
+    row(titles, true);
+    for (const QStringList &cells : table.rows)
+        row(cells, false);
+    // An empty paragraph of its own ends the table also for readers that
+    // take the next paragraph into it.
+    r += "{\\pard\\plain\\par}\r\n";
+    r += "{\\pard\\plain\\f0\\fs18 " + rtfText(table.footer) + "\\par}\r\n";
+    r += "{\\pard\\plain\\f0\\fs18 " + rtfText(table.dateLine()) + "\\par}\r\n}\r\n";
+    return r;
+}
+
+}  // namespace reference
