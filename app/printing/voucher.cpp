@@ -175,7 +175,7 @@ void recapRow(std::vector<Item> &items, double top, const QString &captionName, 
     items.push_back(b);
     if (vatName.isEmpty())
         return;
-    Item vc = leftText(vatCaptionName, QStringLiteral("DPH:"), font, 54.2, top, 62.1 - 54.2);
+    Item vc = leftText(vatCaptionName, QStringLiteral("DPH:"), font, 53.4, top, 62.1 - 53.4);
     vc.align = Qt::AlignRight;
     items.push_back(vc);
     Item va = leftText(vatName, amount(vat), font, 62.1, top, 78.6 - 62.1);

@@ -1,0 +1,565 @@
+// The three reports read as page models: texts, positions in millimetres,
+// fonts and what is printed at all, for the edge cases of each; then each
+// rendered once to a real PDF and read back with poppler's tools.
+
+#include "printing/cashbook.h"
+#include "printing/documentlist.h"
+#include "printing/fonts.h"
+#include "printing/numberformat.h"
+#include "printing/render.h"
+#include "printing/voucher.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace printing;
+
+constexpr double kMm = 0.05;  // positions are compared to a twentieth of a millimetre
+
+VoucherLine line(double kc, int dph = 21, double zakl = 0, double dan = 0)
+{
+    VoucherLine l;
+    l.pokdoklad = QStringLiteral("2024010007");
+    l.pohyb = QStringLiteral("P");
+    l.identifik = QStringLiteral("Jan Novák");
+    l.vystavil = QStringLiteral("Marie Dvořáková");
+    l.typ = QStringLiteral("PT");
+    l.text = QStringLiteral("Tržba za zboží");
+    l.predko = QStringLiteral("PT");
+    l.dph = dph;
+    l.zakl = zakl;
+    l.dan = dan;
+    l.kc = kc;
+    l.ucet1 = QStringLiteral("211");
+    l.ucet2 = QStringLiteral("604");
+    l.nstredisko = QStringLiteral("01");
+    l.datum = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+    l.eet = QStringLiteral("N");
+    return l;
+}
+
+VoucherPrint voucherOf(std::vector<VoucherLine> lines)
+{
+    VoucherPrint v;
+    v.firm = {QStringLiteral("Pekárna Šťastný s.r.o."), QStringLiteral("Údolní 12"), QStringLiteral("602 00 Brno"),
+              QStringLiteral("12345678"), QStringLiteral("12345678")};
+    v.year = 2024;
+    v.lines = std::move(lines);
+    return v;
+}
+
+QString textOf(const Report &r, const char *name, std::size_t page = 0)
+{
+    const Item *item = r.find(page, QString::fromLatin1(name));
+    return item ? item->text : QStringLiteral("<not printed>");
+}
+
+bool printed(const Report &r, const char *name, std::size_t page = 0)
+{
+    return r.find(page, QString::fromLatin1(name)) != nullptr;
+}
+
+// The voucher: title band at 10 mm, band left edge at 45 mm, 150 mm wide.
+TEST(VoucherReport, OneLineShowsItsAmountInBoldAndNoTotalThreeLinesTheTotalInWords)
+{
+    const Report one = voucherReport(voucherOf({line(121, 21, 100, 21)}));
+    ASSERT_EQ(one.pages.size(), 1u);
+    const Item *amount = one.find(0, "QRDBText3");
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->text, "121.00 Kč");
+    EXPECT_TRUE(amount->font.bold);
+    EXPECT_EQ(amount->align, Qt::AlignRight);
+    EXPECT_NEAR(amount->box.right(), 195, kMm);
+    EXPECT_NEAR(amount->box.top(), 10 + 51.1, kMm);
+    EXPECT_EQ(textOf(one, "QRLabel36"), "(stodvacetjeden Kč)");
+    EXPECT_EQ(textOf(one, "QRLabel5"), "");
+    EXPECT_EQ(textOf(one, "QRLabel6"), "");
+
+    const Report three = voucherReport(voucherOf({line(121, 21, 100, 21), line(1000, 0, 1000), line(0.5, 10)}));
+    ASSERT_EQ(three.pages.size(), 1u);
+    const auto amounts = three.findAll(0, "QRDBText3");
+    ASSERT_EQ(amounts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(amounts[i]->font.bold);
+        EXPECT_NEAR(amounts[i]->box.top(), 10 + 51.1 + 9.8 * static_cast<double>(i), kMm);
+    }
+    EXPECT_EQ(amounts[2]->text, "0.50 Kč");
+    EXPECT_EQ(textOf(three, "QRLabel5"), "Celkem: 1 121.50 Kč");
+    EXPECT_EQ(textOf(three, "QRLabel6"), "(jedentisícstodvacetjeden 50/100 Kč)");
+    const Item *total = three.find(0, "QRLabel5");
+    EXPECT_NEAR(total->box.top(), 10 + 51.1 + 3 * 9.8, kMm);
+    EXPECT_EQ(total->font, (FontSpec{"Tahoma", 10, true, false}));
+}
+
+TEST(VoucherReport, TitleBandFromTheFirstLineReceiptOrExpenditure)
+{
+    const struct {
+        const char *pohyb, *title, *counterpart;
+    } cases[] = {
+        {"P", "Příjmový pokladní doklad", "Přijato od: Jan Novák"},
+        {"V", "Výdajový pokladní doklad", "Převzal: Jan Novák"},
+        {"X", "Výdajový pokladní doklad", "Převzal: Jan Novák"},
+    };
+    for (const auto &c : cases) {
+        VoucherLine l = line(10);
+        l.pohyb = QString::fromLatin1(c.pohyb);
+        VoucherPrint v = voucherOf({l});
+        v.memo = memoText({QStringLiteral("Provozovna Masarykova 3"), QStringLiteral("tel. 541 000 000")});
+        const Report r = voucherReport(v);
+        EXPECT_EQ(textOf(r, "QRLabel2"), QString::fromUtf8(c.title));
+        EXPECT_EQ(textOf(r, "QRLabel20"), QString::fromUtf8(c.counterpart));
+        const Item *title = r.find(0, "QRLabel2");
+        EXPECT_NEAR(title->box.top(), 10 + 31.2, kMm);
+        EXPECT_EQ(title->font, (FontSpec{"Tahoma", 20, true, false}));
+        EXPECT_EQ(textOf(r, "QRLabel8"), "2024010007");
+        EXPECT_EQ(r.find(0, "QRLabel8")->font, (FontSpec{"Tahoma", 12, true, true}));
+        EXPECT_EQ(textOf(r, "QRLabel15"), "Pekárna Šťastný s.r.o.");
+        EXPECT_NEAR(r.find(0, "QRLabel15")->box.left(), 45, kMm);
+        EXPECT_EQ(textOf(r, "QRLabel18"), "IČO: 12345678 DIČ: CZ12345678");
+        EXPECT_EQ(textOf(r, "QRLabel19"), "Provozovna Masarykova 3 \ntel. 541 000 000");
+        EXPECT_TRUE(r.find(0, "QRLabel19")->wrap);
+        EXPECT_EQ(textOf(r, "QRLabel4"), "Vystavil(a): Marie Dvořáková");
+    }
+}
+
+TEST(VoucherReport, LineNoteAsTheLayoutWritesIt)
+{
+    VoucherLine fuel = line(121, 21, 100, 21);
+    fuel.predko = QStringLiteral("PHM");
+    fuel.ucet2 = QStringLiteral("501");
+    fuel.text = QStringLiteral("Nafta");
+    fuel.phm = 40.5;
+    VoucherLine withDic = fuel;
+    withDic.dic = QStringLiteral("CZ12345678");
+    withDic.typ = QStringLiteral("P");
+    VoucherLine noVat = withDic;
+    noVat.dph = 0;
+
+    const struct {
+        const VoucherLine &l;
+        bool accounts;
+        const char *note;
+    } cases[] = {
+        {fuel, false, "(DPH: 21%, zákl:  100.00 Kč, daň:  21.00 Kč - TYP: PHM - 501, stř.:01)"},
+        {withDic, true,
+         "(DPH: 21%, zákl:  100.00 Kč, daň:  21.00 Kč - ÚČT: 211/501, STŘ: 01 - DIČ:CZ12345678, stř.:01)"},
+        {fuel, true, "(DPH: 21%, zákl:  100.00 Kč, daň:  21.00 Kč - ÚČT: 501/211, STŘ: 01, stř.:01)"},
+        {noVat, false, "(DPH: 0%, zákl:  100.00 Kč, daň:  21.00 Kč - TYP: PHM - 501, stř.:01)"},
+    };
+    for (const auto &c : cases) {
+        VoucherPrint v = voucherOf({c.l});
+        v.accountsOnVoucher = c.accounts;
+        const Report r = voucherReport(v);
+        EXPECT_EQ(textOf(r, "QRLabel3"), QString::fromUtf8(c.note));
+        EXPECT_EQ(textOf(r, "QRLabel11"), "Nafta (PHM: 40.5 ltr.)");
+        const Item *note = r.find(0, "QRLabel3");
+        EXPECT_NEAR(note->box.top(), 10 + 51.1 + 3.7, kMm);
+        EXPECT_NEAR(note->box.width(), 114, kMm);
+        EXPECT_EQ(note->font.points, 7);
+    }
+}
+
+TEST(VoucherReport, RecapitulationSumsByRateAndHiddenForThreeTypes)
+{
+    const Report r =
+        voucherReport(voucherOf({line(121, 21, 100, 21), line(242, 20, 200, 42), line(115, 15, 100, 15),
+                                 line(56, 14, 50, 6), line(110, 10, 100, 10), line(70, 0, 70), line(109, 9, 100, 9)}));
+    const struct {
+        const char *name, *value;
+    } values[] = {
+        {"QRLabel23", " 100.00"}, {"QRLabel25", " 10.00"},  // 10 %
+        {"QRDBText1", " 150.00"}, {"QRDBText5", " 21.00"},  // 14 and 15 %
+        {"QRDBText4", " 300.00"}, {"QRDBText6", " 63.00"},  // 20 and 21 %
+        {"QRDBText7", " 70.00"},                            // 0 %; the 9 % line adds nowhere
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(textOf(r, v.name), QString::fromLatin1(v.value)) << v.name;
+    const Item *base = r.find(0, "QRLabel23");
+    EXPECT_NEAR(base->box.right(), 45 + 53.4, kMm);
+    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 45 + 78.6, kMm);
+    EXPECT_EQ(textOf(r, "QRLabel1"), "Rekapitulace DPH");
+
+    const char *recap[] = {"QRLabel1",  "QRLabel22", "QRLabel24", "QRLabel10", "QRLabel13",
+                           "QRLabel12", "QRLabel14", "QRLabel26", "QRLabel23", "QRLabel25",
+                           "QRDBText1", "QRDBText5", "QRDBText4", "QRDBText6", "QRDBText7"};
+    for (const char *typ : {"OPF", "OPP", "OPH", "OP", "PT"}) {
+        VoucherLine first = line(100, 0, 100);
+        first.typ = QString::fromLatin1(typ);
+        const Report t = voucherReport(voucherOf({first, line(121, 21, 100, 21)}));
+        const bool hidden = QByteArray(typ).size() == 3 && QByteArray(typ).startsWith("OP");
+        for (const char *name : recap)
+            EXPECT_EQ(printed(t, name), !hidden) << typ << " " << name;
+    }
+    VoucherLine empty = line(0, 0);
+    EXPECT_EQ(textOf(voucherReport(voucherOf({empty})), "QRDBText4"), " 0.00") << "zero in the number format";
+}
+
+TEST(VoucherReport, EetLinesFromTheLastLine)
+{
+    const QString pkp = QString(100, QLatin1Char('a')) + QString(100, QLatin1Char('b')) +
+                        QString(100, QLatin1Char('c')) + QString(44, QLatin1Char('d'));
+    const QString stamp = QStringLiteral("05.03.2024 09:07:03/Pokladna: K1/Provoz: 11/");
+    const struct {
+        const char *name, *eet;
+        bool fik;
+        const char *rezim;
+        QString first, second;
+    } cases[] = {
+        {"not registered", "N", false, "0", QString(), QString()},
+        {"no fiscal code yet", "A", false, "0", stamp + "Běžný režim/BKP: B-1",
+         "PKP: " + pkp.left(100) + " " + pkp.mid(100, 100) + " " + pkp.mid(200, 100) + " " + pkp.mid(300) + " "},
+        {"fiscal code", "A", true, "0", stamp + "Běžný režim/BKP: B-1", QStringLiteral("FIK: f1k-0001")},
+        {"simplified regime", "A", true, "1", stamp + "Zjednodušený režim/BKP: B-1", QStringLiteral("FIK: f1k-0001")},
+    };
+    for (const auto &c : cases) {
+        VoucherLine first = line(10);
+        VoucherLine last = line(20);
+        last.eet = QString::fromLatin1(c.eet);
+        last.kasa = QStringLiteral("K1");
+        last.provoz = QStringLiteral("11");
+        last.bkp = QStringLiteral("B-1");
+        last.pkp = pkp;
+        last.rezim = QString::fromLatin1(c.rezim);
+        if (c.fik)
+            last.fik = QStringLiteral("f1k-0001");
+        const Report r = voucherReport(voucherOf({first, last}));
+        EXPECT_EQ(textOf(r, "QRLabel27"), c.first) << c.name;
+        EXPECT_EQ(textOf(r, "QRLabel28"), c.second) << c.name;
+        const Item *codes = r.find(0, "QRLabel28");
+        EXPECT_EQ(codes->font, (FontSpec{"Courier New", 6, false, false}));
+        EXPECT_TRUE(codes->wrap);
+        // The PKP's pieces fit the box line by line.
+        EXPECT_LE(4 * lineHeightMm(codes->font), codes->box.height());
+        EXPECT_LE(textWidthMm(QStringLiteral("PKP: ") + pkp.left(100), codes->font), codes->box.width());
+    }
+}
+
+TEST(VoucherReport, SignatureLinesOnlyWhenTheSettingsFileSaysA)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tilo05.INI"));
+    const struct {
+        const char *content;
+        bool signatures;
+    } cases[] = {
+        {"[TForm1]\r\nfir_Text=Firma\r\n", false},
+        {"[Podpisy]\r\nPodpisy=N\r\n", false},
+        {"[Podpisy]\r\nPodpisy=a\r\n", false},
+        {"[podpisy]\r\npodpisy=A\r\n", true},
+    };
+    for (const auto &c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        VoucherPrint v = voucherOf({line(10)});
+        v.signatures = readSignatures(file);
+        EXPECT_EQ(v.signatures, c.signatures) << c.content;
+        const Report r = voucherReport(v);
+        EXPECT_EQ(printed(r, "prika"), c.signatures);
+        EXPECT_EQ(printed(r, "spra"), c.signatures);
+        if (c.signatures) {
+            EXPECT_TRUE(textOf(r, "prika").startsWith("Příkazce operace:...."));
+            EXPECT_NEAR(r.find(0, "spra")->box.top(), 10 + 51.1 + 9.8 + 44.7, kMm);
+        }
+    }
+    EXPECT_FALSE(readSignatures(dir.filePath(QStringLiteral("missing.INI"))));
+}
+
+TEST(VoucherReport, FirmHeaderAsLastSavedAndTheLogoBesideTheTitle)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tilo05.INI"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[TForm1]\r\nfir_Text=Pekárna Šťastný\r\nULI_TEXT=Údolní 12\r\npos_Text=602 00 Brno\r\n"
+            "ic_Text=123\r\ndic_Text=456\r\n");
+    f.close();
+    const FirmHeader h = readFirmHeader(file);
+    EXPECT_EQ(h.firm, "Pekárna Šťastný");
+    EXPECT_EQ(h.street, "Údolní 12");
+    EXPECT_EQ(h.town, "602 00 Brno");
+    EXPECT_EQ(h.ic, "123");
+    EXPECT_EQ(h.dic, "456");
+
+    VoucherPrint v = voucherOf({line(10)});
+    EXPECT_FALSE(printed(voucherReport(v), "QRImage1"));
+    v.logo = QImage(40, 40, QImage::Format_RGB32);
+    const Item *logo = voucherReport(v).find(0, "QRImage1");
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->box, QRectF(6.6, 9.3, 36, 36));
+}
+
+TEST(VoucherReport, NoLinesNoPage)
+{
+    EXPECT_TRUE(voucherReport(voucherOf({})).pages.empty());
+}
+
+SelectionRow row(const char *pokdoklad, const char *pohyb, double kc, int day = 4, int hour = 8)
+{
+    SelectionRow r;
+    r.pokdoklad = QString::fromLatin1(pokdoklad);
+    r.pohyb = QString::fromLatin1(pohyb);
+    r.kc = kc;
+    r.datum = db::DateTime{2024, 3, day, hour, 30, 0, false};
+    r.zedne = db::DateTime{2024, 3, day, 0, 0, 0, true};
+    r.text = QStringLiteral("Nákup kancelářských potřeb");
+    r.poradovec = QStringLiteral("FV-17");
+    r.predko = QStringLiteral("KP");
+    return r;
+}
+
+SelectionPeriod march(bool byDocumentDate)
+{
+    registry::Period p;
+    p.from = QDate(2024, 3, 1);
+    p.to = QDate(2024, 3, 31);
+    p.casod = QTime(7, 0, 0);
+    p.casdo = QTime(17, 30, 0);
+    return {p, byDocumentDate};
+}
+
+TEST(DocumentList, TitleWithTimesOnlyByEntryTime)
+{
+    EXPECT_EQ(documentListTitle(march(false)), "TISK DOKLADŮ :  1. 3. 24 07:00:00 31. 3. 24 17:30:00");
+    EXPECT_EQ(documentListTitle(march(true)), "TISK DOKLADŮ :  1. 3. 24 31. 3. 24");
+}
+
+TEST(DocumentList, SumsAndDifferenceBySign)
+{
+    const struct {
+        const char *name;
+        std::vector<SelectionRow> rows;
+        const char *difference, *receipts, *expenditures;
+    } cases[] = {
+        {"only receipts", {row("1", "P", 100), row("2", "P", 1250.5)}, "1 350.50", " 1 350.50", "  0.00"},
+        {"neither P nor V",
+         {row("1", "P", 100), row("2", "X", 30), row("3", "V", 20)},
+         " 50.00",
+         "  130.00",
+         "  20.00"},
+    };
+    for (const auto &c : cases) {
+        const Report r = documentListReport(QStringLiteral("T"), c.rows);
+        ASSERT_EQ(r.pages.size(), 1u) << c.name;
+        EXPECT_EQ(textOf(r, "QRExpr1"), QString::fromLatin1(c.difference)) << c.name;
+        EXPECT_EQ(textOf(r, "QRLabel18"), QString::fromLatin1(c.receipts)) << c.name;
+        EXPECT_EQ(textOf(r, "QRLabel19"), QString::fromLatin1(c.expenditures)) << c.name;
+    }
+    EXPECT_TRUE(documentListReport(QStringLiteral("T"), {}).pages.empty());
+}
+
+TEST(DocumentList, RowsShadedFromTheFirstAndPagesNumbered)
+{
+    std::vector<SelectionRow> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.push_back(row(QByteArray::number(2024000100 + i).constData(), i % 3 ? "P" : "V", 10.0 * i));
+    rows[1].kc = 0.25;
+    const Report r = documentListReport(QStringLiteral("TISK"), rows);
+    // 297 - 20 mm less header and footer, 4 mm a row.
+    const auto perPage = static_cast<std::size_t>((277 - 25.9 - 7.9) / 4.0);
+    ASSERT_EQ(r.pages.size(), rows.size() / perPage + 1);
+    for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        EXPECT_EQ(textOf(r, "QRSysData1", p), QStringLiteral("Strana: %1").arg(p + 1));
+        EXPECT_EQ(textOf(r, "QRLabel2", p), "TISK");
+        EXPECT_TRUE(printed(r, "productLine", p));
+    }
+    const auto numbers = r.findAll(0, "pokdoklad");
+    ASSERT_EQ(numbers.size(), perPage);
+    EXPECT_NEAR(numbers[0]->box.top(), 10 + 25.9, kMm);
+    EXPECT_EQ(textOf(r, "QRLabel15"), ".00") << "no digit before the point below one crown";
+    EXPECT_EQ(r.findAll(0, "QRLabel15")[1]->text, ".25");
+    EXPECT_EQ(textOf(r, "datum"), "04.03.2024 08:30");
+    EXPECT_EQ(textOf(r, "zedne"), "04.03.2024");
+    // Grey, white, grey: a background behind the first, third, ... row.
+    std::vector<double> shaded;
+    for (const Item &item : r.pages[0].items)
+        if (item.kind == ItemKind::Rect && item.fill == QColor(0xF4, 0xF4, 0xF4))
+            shaded.push_back(item.box.top());
+    ASSERT_FALSE(shaded.empty());
+    EXPECT_NEAR(shaded[0], 10 + 25.9, kMm);
+    EXPECT_NEAR(shaded[1], 10 + 25.9 + 8, kMm);
+    EXPECT_TRUE(printed(r, "QRExpr1", r.pages.size() - 1));
+}
+
+TEST(CashBook, EmptySelectionStillPrintsBalancesAndSummary)
+{
+    const CashBookHeading heading = cashBookHeading(march(true), QStringLiteral("01"));
+    EXPECT_EQ(heading.title, "POKLADNÍ KNIHA podle data dokladu - středisko: 01");
+    EXPECT_EQ(heading.period, "1. 3. 2024 - 31. 3. 2024");
+    const CashBookHeading byTime = cashBookHeading(march(false), QStringLiteral("00"));
+    EXPECT_EQ(byTime.title, "POKLADNÍ KNIHA - středisko: 00");
+    EXPECT_EQ(byTime.period, "1. 3. 2024 07:00:00 - 31. 3. 2024 17:30:00");
+
+    const Report r = cashBookReport(heading, {1500, 2750.5}, {});
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_EQ(textOf(r, "QRLabel22"), "1 500.00");
+    EXPECT_EQ(textOf(r, "QRLabel24"), "2 750.50");
+    EXPECT_EQ(textOf(r, "QRExpr1"), " 0.00");
+    EXPECT_EQ(textOf(r, "QRLabel18"), "  0.00");
+    EXPECT_EQ(textOf(r, "QRLabel19"), "  0.00");
+    EXPECT_FALSE(printed(r, "QRLabel25"));
+    EXPECT_EQ(r.find(0, "QRLabel13")->font, (FontSpec{"Arial", 12, false, false}));
+    EXPECT_NEAR(r.find(0, "QRLabel22")->box.right(), 200, kMm);
+}
+
+TEST(CashBook, ReceiptAndExpenditureColumnsWithTheRunningBalance)
+{
+    const std::vector<SelectionRow> rows = {row("P1", "P", 100), row("V1", "V", 30.5), row("X1", "X", 0.5)};
+    const Report r = cashBookReport(cashBookHeading(march(false), QStringLiteral("01")), {1000, 5000}, rows);
+    const auto receiptNumbers = r.findAll(0, "QRDBText6");
+    const auto expenditureNumbers = r.findAll(0, "QRDBText1");
+    ASSERT_EQ(receiptNumbers.size(), 2u);
+    ASSERT_EQ(expenditureNumbers.size(), 1u);
+    EXPECT_EQ(expenditureNumbers[0]->text, "V1");
+    EXPECT_NEAR(expenditureNumbers[0]->box.left(), 10, kMm);
+    EXPECT_NEAR(receiptNumbers[0]->box.left(), 10 + 15.9, kMm);
+    EXPECT_EQ(textOf(r, "QRLabel10"), "30.50");
+    EXPECT_NEAR(r.find(0, "QRLabel10")->box.right(), 10 + 153.9, kMm);
+    const auto receipts = r.findAll(0, "QRLabel15");
+    ASSERT_EQ(receipts.size(), 2u);
+    EXPECT_EQ(receipts[1]->text, ".50");
+    QStringList balances;
+    for (const Item *b : r.findAll(0, "QRLabel25"))
+        balances << b->text;
+    EXPECT_EQ(balances, QStringList({"1100.00", "1069.50", "1070.00"}));
+    EXPECT_EQ(textOf(r, "QRExpr1"), " 69.00") << "X subtracted from the net sum";
+    EXPECT_EQ(textOf(r, "QRLabel18"), "  100.50");
+    EXPECT_EQ(textOf(r, "QRLabel19"), "  30.50");
+    EXPECT_EQ(textOf(r, "QRLabel24"), "5 000.00") << "the closing balance as computed";
+    EXPECT_EQ(textOf(r, "datum"), "04.03.24");
+    EXPECT_EQ(textOf(r, "predko"), "KP");
+    EXPECT_NEAR(r.find(0, "predko")->box.top(), 10 + 39.7 + 4.0, kMm);
+}
+
+// Everything a page shows, to compare two runs.
+QStringList describe(const Report &r)
+{
+    QStringList out;
+    for (const Page &p : r.pages)
+        for (const Item &i : p.items)
+            out << QStringLiteral("%1|%2|%3,%4,%5,%6|%7")
+                       .arg(i.name, i.text)
+                       .arg(i.box.x())
+                       .arg(i.box.y())
+                       .arg(i.box.width())
+                       .arg(i.box.height())
+                       .arg(i.fill.isValid() ? i.fill.name() : QString());
+    return out;
+}
+
+TEST(CashBook, EveryRunStartsAgainFromTheOpeningBalanceAndTheFirstShade)
+{
+    std::vector<SelectionRow> rows;
+    for (int i = 0; i < 70; ++i)
+        rows.push_back(row("D", i % 2 ? "V" : "P", 10 + i));
+    const CashBookHeading heading = cashBookHeading(march(false), QStringLiteral("01"));
+    const Report first = cashBookReport(heading, {100, 200}, rows);
+    const Report again = cashBookReport(heading, {100, 200}, rows);
+    EXPECT_EQ(describe(first), describe(again));
+    ASSERT_EQ(first.pages.size(), 3u);
+    for (std::size_t p = 0; p < first.pages.size(); ++p)
+        EXPECT_EQ(textOf(first, "QRLabel22", p), " 100.00") << "the opening balance heads every page";
+    std::vector<double> shaded;
+    for (const Item &item : first.pages[0].items)
+        if (item.kind == ItemKind::Rect && item.fill.isValid())
+            shaded.push_back(item.box.top() - (10 + 39.7));
+    ASSERT_GE(shaded.size(), 2u);
+    EXPECT_NEAR(shaded[0], 0, kMm);
+    EXPECT_NEAR(shaded[1], 2 * 8.7, kMm);
+}
+
+TEST(Fonts, LayoutFamiliesMapToInstalledFontsOfTheirMetrics)
+{
+    EXPECT_EQ(installedFamily(QStringLiteral("Arial")), "Liberation Sans");
+    EXPECT_EQ(installedFamily(QStringLiteral("Courier New")), "Liberation Mono");
+    EXPECT_EQ(installedFamily(QStringLiteral("Tahoma")), "Tahoma") << "Wine's Tahoma of fonts-wine";
+    // Every fixed text of the three reports stays within its box, for
+    // amounts up to the legal limit of a cash payment.
+    VoucherPrint v = voucherOf({line(270000, 21, 223140.50, 46859.50), line(1, 10)});
+    v.signatures = true;
+    const std::vector<SelectionRow> rows = {row("2024000001", "V", 99999.99)};
+    const Report reports[] = {voucherReport(v), documentListReport(documentListTitle(march(false)), rows),
+                              cashBookReport(cashBookHeading(march(false), QStringLiteral("01")), {-99999, 1e6}, rows)};
+    for (const Report &r : reports)
+        for (const Item &item : r.pages[0].items)
+            if (item.kind == ItemKind::Text && !item.wrap && item.name != "text" && item.name != "QRLabel36") {
+                EXPECT_LE(textWidthMm(item.text, item.font), item.box.width() + 0.01)
+                    << item.name.toStdString() << ": " << item.text.toStdString();
+            }
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(Pdf, EachReportReadsBackWithItsCzechTextsAndFontsEmbedded)
+{
+    QTemporaryDir dir;
+    std::vector<SelectionRow> rows;
+    for (int i = 0; i < 150; ++i)
+        rows.push_back(row("2024000001", i % 2 ? "P" : "V", 10));
+    VoucherLine expenditure = line(121, 21, 100, 21);
+    expenditure.pohyb = QStringLiteral("V");
+    const struct {
+        const char *file;
+        Report report;
+        int pages;
+        QStringList texts;
+    } cases[] = {
+        {"doklad.pdf",
+         voucherReport(voucherOf({line(121, 21, 100, 21)})),
+         1,
+         {"Příjmový pokladní doklad", "Přijato od: Jan Novák", "Pekárna Šťastný s.r.o.", "(stodvacetjeden Kč)",
+          "Rekapitulace DPH", "Základ DPH snižená:"}},
+        {"vydaj.pdf", voucherReport(voucherOf({expenditure})), 1, {"Výdajový pokladní doklad", "Převzal: "}},
+        {"seznam.pdf",
+         documentListReport(documentListTitle(march(true)), rows),
+         3,
+         {"TISK DOKLADŮ :", "1. 3. 24 31. 3. 24", "Nákup kancelářských potřeb", "CELKEM ZA VYBRANÉ DOKLADY",
+          "Strana: 3"}},
+        {"kniha.pdf",
+         cashBookReport(cashBookHeading(march(false), QStringLiteral("01")), {10, 20}, {}),
+         1,
+         {"POKLADNÍ KNIHA - středisko: 01", "POČÁTEČNÍ STAV POKLADNY", "KONEČNÝ STAV POKLADNY", "příjm.PD"}},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_EQ(writePdf(c.report, path), QString());
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        for (const QString &t : c.texts)
+            EXPECT_TRUE(text.contains(t)) << c.file << ": " << t.toStdString() << "\n" << text.toStdString();
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages))))
+            << c.file << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("A4"))) << info.toStdString();
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n')).mid(2);
+        for (const QString &f : fonts)
+            if (!f.trimmed().isEmpty()) {
+                EXPECT_TRUE(
+                    f.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))))
+                    << c.file << " not embedded: " << f.toStdString();
+            }
+    }
+    EXPECT_NE(writePdf(cases[0].report, dir.filePath(QStringLiteral("missing/folder/x.pdf"))), QString());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
