@@ -1,0 +1,142 @@
+// The prints through the main window on a test database: "Tisk dokladu" on
+// a stored EET voucher, "Tisk výběru" and the print menu's two items, the
+// cash book greyed under a type filter. The preview is a stand-in that
+// keeps the finished report.
+
+#include "printing/wiring.h"
+#include "support/controls.h"
+#include "support/mainwindowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace printing;
+
+class PrintingWiring : public ::testing::Test {
+protected:
+    db::Connection &c() { return database.connection(); }
+
+    std::unique_ptr<TForm1> start()
+    {
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nfir_Text=Pekárna Šťastný\r\n");
+        auto w = makeWindow(folder, dialogs);
+        attachPrinting(*w, [this](const Report &r) { previews.push_back(r); });
+        EXPECT_TRUE(w->start());
+        return w;
+    }
+
+    QString text(std::size_t preview, const char *name, std::size_t page = 0) const
+    {
+        const Item *item = previews.at(preview).find(page, QString::fromLatin1(name));
+        return item ? item->text : QStringLiteral("<not printed>");
+    }
+
+    testsupport::TestDatabase database;
+    ProgramFolder folder{database.options()};
+    ScriptedDialogs dialogs;
+    std::vector<Report> previews;
+};
+
+TEST_F(PrintingWiring, VoucherPrintShowsTheFiscalCodeTheSenderStored)
+{
+    addLine(c(), {.pokdoklad = "2024010001", .kc = 121, .text = "Tržba EET"});
+    c().execute("update pokladna set eet = 'A', kasa = 'K1', provoz = '11', bkp = 'B-1', pkp = 'P-1', dph = 21, "
+                "zakl = 100, dan = 21");
+    c().execute("insert into eet (idkasa, idprovoz, uctenka_cislo, fik) values ('K1', '11', '2024010001', "
+                "'b3a09b52-7c87-4014-a496-4c7a53cf9125-ff')");
+    auto w = start();
+    ASSERT_GE(w->currentRow(shell::List::Selection), 0);
+    control<QPushButton>(*w, "LMDButton1")->click();
+    ASSERT_EQ(previews.size(), 1u) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(text(0, "QRLabel28"), "FIK: b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
+    EXPECT_TRUE(text(0, "QRLabel27").endsWith("/Pokladna: K1/Provoz: 11/Běžný režim/BKP: B-1"));
+    EXPECT_EQ(text(0, "QRLabel2"), "Příjmový pokladní doklad");
+    EXPECT_EQ(text(0, "QRLabel15"), "Pekárna Šťastný");
+    EXPECT_EQ(text(0, "QRDBText7"), " 0.00");
+    EXPECT_EQ(text(0, "QRDBText4"), " 100.00");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A database error: its message, nothing printed, the voucher unchanged.
+    c().execute("update pokladna set fik = 'puvodni'");
+    c().execute("rename table eet to eet_jinde");
+    control<QPushButton>(*w, "LMDButton1")->click();
+    EXPECT_EQ(previews.size(), 1u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("eet")) << dialogs.messages[0].text.toStdString();
+    auto r = c().query("select fik from pokladna");
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.text("fik"), "puvodni");
+}
+
+TEST_F(PrintingWiring, NoVoucherToPrintIsToldAndNothingShown)
+{
+    auto w = start();
+    ASSERT_EQ(w->currentRow(shell::List::Selection), -1);
+    control<QPushButton>(*w, "LMDButton1")->click();
+    EXPECT_TRUE(previews.empty());
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoVoucherSelected});
+}
+
+TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnderATypeFilter)
+{
+    addLine(c(), {.pokdoklad = "2024010001", .cidok = 1, .typ = "PT", .kc = 300});
+    addLine(c(), {.pokdoklad = "2024010002", .cidok = 2, .pohyb = "V", .typ = "VN", .kc = 120.5});
+    addLine(c(), {.pokdoklad = "2023000001",
+                  .cidok = 3,
+                  .kc = 1000,
+                  .datum = QDateTime(QDate(2023, 1, 5), QTime(9, 0)),
+                  .zedne = QDate(2023, 1, 5)});
+    auto w = start();
+
+    control<QPushButton>(*w, "suiButton3")->click();
+    QMenu *menu = control<QMenu>(*w, "suiPopupMenu2");
+    control<QAction>(*w, "tiskvbrujakoseznamdoklad1")->trigger();
+    ASSERT_EQ(previews.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(text(i, "QRLabel2").startsWith("TISK DOKLADŮ :  ")) << text(i, "QRLabel2").toStdString();
+        EXPECT_EQ(previews[i].findAll(0, "pokdoklad").size(), 2u) << "the selection's lines of today";
+        EXPECT_EQ(text(i, "QRExpr1"), " 179.50");
+    }
+
+    w->suiArrowButton1Click();
+    EXPECT_TRUE(menu->isVisible());
+    QAction *cashBook = w->actions().printCashBook;
+    EXPECT_TRUE(cashBook->isEnabled());
+    menu->close();
+    cashBook->trigger();
+    ASSERT_EQ(previews.size(), 3u);
+    EXPECT_EQ(text(2, "QRLabel2"), "POKLADNÍ KNIHA - středisko: 01");
+    EXPECT_EQ(text(2, "QRLabel22"), "1 000.00") << "last year's cash before the period";
+    EXPECT_EQ(text(2, "QRLabel24"), "1 179.50");
+    QStringList balances;
+    for (const Item *b : previews[2].findAll(0, "QRLabel25"))
+        balances << b->text;
+    EXPECT_EQ(balances, QStringList({"1300.00", "1179.50"}));
+
+    w->MenuItem2Click();  // the selection filtered to the current line's type
+    ASSERT_FALSE(w->filtrtypu().isEmpty());
+    w->suiArrowButton1Click();
+    EXPECT_FALSE(cashBook->isEnabled());
+    EXPECT_TRUE(control<QAction>(*w, "tiskvbrujakoseznamdoklad1")->isEnabled());
+    menu->close();
+    w->MenuItem1Click();
+    w->suiArrowButton1Click();
+    EXPECT_TRUE(cashBook->isEnabled());
+    menu->close();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
