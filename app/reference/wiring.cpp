@@ -1,12 +1,57 @@
 #include "wiring.h"
 
+#include "entry/tdetail.h"
 #include "shell/registercontext.h"
+#include "tdefinice.h"
+#include "tform4.h"
+
+#include <QAction>
 
 namespace reference {
 
+namespace {
+
+// "definice typů dokladů" (suiButton4Click): the copy made, the window shown,
+// and after "Zapsat" the copy written back and the type lists rebuilt in the
+// database's order.
+void editTypes(shell::RegisterContext &main, Tdefinice &window)
+{
+    const QString centre = main.aktstredisko();
+    db::Connection &connection = main.connection();
+    WorkingCopy copy(connection, centre);
+    try {
+        copy.open();
+    } catch (const db::Error &e) {
+        main.dialogs().error(QStringLiteral("Pokladna"), QString::fromUtf8(e.what()));
+        return;
+    }
+    window.setCopy(&copy);
+    const int result = window.exec();
+    window.setCopy(nullptr);
+    if (result != QDialog::Accepted)
+        return;
+    try {
+        copy.writeBack();
+        main.setTypeLists(storedTypeEntries(connection, 'P', centre), storedTypeEntries(connection, 'V', centre));
+    } catch (const db::Error &e) {
+        main.dialogs().error(QStringLiteral("Pokladna"), QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
 void attachReference(shell::RegisterContext &main)
 {
-    (void)main;
+    auto *definice = new Tdefinice(main.owner());
+    definice->setDialogs(&main.dialogs());
+    QObject::connect(main.actions().openTypeDefinitions, &QAction::triggered, definice,
+                     [&main, definice] { editTypes(main, *definice); });
+
+    // The "?" button of the entry window takes its numbers from "Seznam DIČ".
+    auto *seznam = new TForm4(main.owner());
+    if (auto *detail = main.owner()->findChild<Tdetail *>()) {
+        detail->pickTaxId = [&main, seznam](const QString &file) { return pickTaxId(*seznam, main.dialogs(), file); };
+    }
 }
 
 }  // namespace reference

@@ -1,0 +1,370 @@
+#include "tdefinice.h"
+
+#include "shell/pracuji.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace reference;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Pokladna");
+const QString kLayoutFile = QStringLiteral("sloupce.ini");
+
+// Pick lists for "typ" and "sazba" (the user may still type, the post
+// checks); the editor open, so that a button can post what is typed in it.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(TypeGridModel *model, QObject *parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList items = pickList(model_->columns().at(index.column()).field);
+        QWidget *editor;
+        if (items.isEmpty()) {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        } else {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(items);
+            editor = combo;
+        }
+        open = editor;
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setEditText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            if (combo->currentText() != index.data(Qt::EditRole).toString())
+                model->setData(index, combo->currentText(), Qt::EditRole);
+        } else {
+            QStyledItemDelegate::setModelData(editor, model, index);
+        }
+    }
+    // What is typed in an open editor goes to the row in edit.
+    void commitOpen()
+    {
+        if (!open)
+            return;
+        QWidget *editor = open;
+        open = nullptr;
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    TypeGridModel *model_;
+    mutable QPointer<QWidget> open;
+};
+
+QToolButton *navButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+}  // namespace
+
+Tdefinice::Tdefinice(QWidget *parent) : QDialog(parent), model_(new TypeGridModel(this))
+{
+    setObjectName(QStringLiteral("Tdefinice"));
+    setWindowTitle(QStringLiteral("Definice dokladů"));
+    resize(806, 306);
+    ownDialogs_ = std::make_unique<shell::WidgetDialogs>(this);
+    oznam = ownDialogs_.get();
+
+    auto *layout = new QVBoxLayout(this);
+    suiPanel1 = new QGroupBox(QStringLiteral("Typy pokladních dokladů"), this);
+    auto *panel = new QVBoxLayout(suiPanel1);
+    suiDBGrid1 = new QTableView(suiPanel1);
+    suiDBGrid1->setObjectName(QStringLiteral("suiDBGrid1"));
+    suiDBGrid1->setModel(model_);
+    auto *delegate = new GridDelegate(model_, suiDBGrid1);
+    suiDBGrid1->setItemDelegate(delegate);
+    suiDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    suiDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    suiDBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    suiDBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    panel->addWidget(suiDBGrid1);
+
+    // The navigator: moves, a new row, delete (asked once, by the window),
+    // post and cancel of the row in edit.
+    auto *navigator = new QHBoxLayout;
+    navFirst = navButton(suiPanel1, "navFirst", QStringLiteral("|◀"), QStringLiteral("první"));
+    navPrior = navButton(suiPanel1, "navPrior", QStringLiteral("◀"), QStringLiteral("předchozí"));
+    navNext = navButton(suiPanel1, "navNext", QStringLiteral("▶"), QStringLiteral("další"));
+    navLast = navButton(suiPanel1, "navLast", QStringLiteral("▶|"), QStringLiteral("poslední"));
+    navInsert = navButton(suiPanel1, "navInsert", QStringLiteral("+"), QStringLiteral("nový"));
+    navDelete = navButton(suiPanel1, "navDelete", QStringLiteral("−"), QStringLiteral("smazat"));
+    navPost = navButton(suiPanel1, "navPost", QStringLiteral("✓"), QStringLiteral("uložit"));
+    navCancel = navButton(suiPanel1, "navCancel", QStringLiteral("✗"), QStringLiteral("zrušit změny"));
+    for (QToolButton *b : {navFirst, navPrior, navNext, navLast, navInsert, navDelete, navPost, navCancel})
+        navigator->addWidget(b);
+    navigator->addStretch();
+    panel->addLayout(navigator);
+    layout->addWidget(suiPanel1);
+
+    auto *bar = new QHBoxLayout;
+    suiButton2 = new QPushButton(QStringLiteral("Opsat"), this);
+    suiButton1 = new QPushButton(QStringLiteral("Zapsat"), this);
+    suiButton3 = new QPushButton(QStringLiteral("Storno"), this);
+    suiButton2->setObjectName(QStringLiteral("suiButton2"));
+    suiButton1->setObjectName(QStringLiteral("suiButton1"));
+    suiButton3->setObjectName(QStringLiteral("suiButton3"));
+    for (QPushButton *b : {suiButton2, suiButton1, suiButton3})
+        b->setAutoDefault(false);
+    bar->addWidget(suiButton2);
+    bar->addStretch();
+    bar->addWidget(suiButton1);
+    bar->addWidget(suiButton3);
+    layout->addLayout(bar);
+
+    const auto commitFirst = [delegate](auto step) {
+        return [delegate, step] {
+            delegate->commitOpen();
+            step();
+        };
+    };
+    connect(navFirst, &QToolButton::clicked, this, commitFirst([this] { moveTo(0); }));
+    connect(navPrior, &QToolButton::clicked, this,
+            commitFirst([this] { moveTo(suiDBGrid1->currentIndex().row() - 1); }));
+    connect(navNext, &QToolButton::clicked, this,
+            commitFirst([this] { moveTo(suiDBGrid1->currentIndex().row() + 1); }));
+    connect(navLast, &QToolButton::clicked, this, commitFirst([this] { moveTo(model_->rowCount() - 1); }));
+    connect(navInsert, &QToolButton::clicked, this, commitFirst([this] { ZQuery1AfterInsert(); }));
+    connect(navDelete, &QToolButton::clicked, this, commitFirst([this] { deleteRow(); }));
+    connect(navPost, &QToolButton::clicked, this, commitFirst([this] { ZQuery1BeforePost(); }));
+    connect(navCancel, &QToolButton::clicked, this, [this, delegate] {
+        delegate->commitOpen();
+        model_->cancel();
+    });
+    connect(suiButton1, &QPushButton::clicked, this, commitFirst([this] { suiButton1Click(); }));
+    connect(suiButton2, &QPushButton::clicked, this, commitFirst([this] { suiButton2Click(); }));
+    connect(suiButton3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(suiDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                currentRowChanged(current.row(), previous.row());
+            });
+
+    chooseExport = [this]() -> std::optional<ExportChoice> {
+        ExportDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.choice();
+    };
+    saveFileName = [this](const QString &suggested) {
+        const QString suffix = QFileInfo(suggested).suffix();
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export tabulky"), suggested,
+                                            QStringLiteral("*.%1").arg(suffix));
+    };
+    openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    makeBusy = shell::busyWindow(this);
+}
+
+Tdefinice::~Tdefinice() = default;
+
+void Tdefinice::setCopy(WorkingCopy *copy)
+{
+    model_->setCopy(copy);
+}
+
+QString Tdefinice::viewFolder() const
+{
+    return viewDir_ ? viewDir_->path() : QString();
+}
+
+void Tdefinice::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tdefinice::FormShow()
+{
+    if (model_->copy() && model_->copy()->allCentres()) {
+        saveColumnLayout(QDir::current().filePath(kLayoutFile), model_->columns());
+        QList<GridColumn> columns = model_->columns();
+        columns << centreColumn();
+        model_->setColumns(columns);
+        extraColumn_ = true;
+    }
+    for (int c = 0; c < model_->columnCount(); ++c)
+        suiDBGrid1->setColumnWidth(c, model_->columns().at(c).width + 8);
+    suiButton2->setEnabled(true);
+    moveTo(0);
+    suiDBGrid1->setFocus();
+}
+
+void Tdefinice::done(int result)
+{
+    if (result != QDialog::Accepted)
+        model_->cancel();
+    FormClose();
+    QDialog::done(result);
+}
+
+void Tdefinice::FormClose()
+{
+    if (!extraColumn_)
+        return;
+    extraColumn_ = false;
+    // Unreadable: the extra column stays, as nothing is told.
+    if (const auto columns = loadColumnLayout(QDir::current().filePath(kLayoutFile)))
+        model_->setColumns(*columns);
+}
+
+void Tdefinice::moveTo(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const int column = std::max(0, suiDBGrid1->currentIndex().column());
+    suiDBGrid1->setCurrentIndex(model_->index(row, column));
+}
+
+void Tdefinice::currentRowChanged(int row, int previous)
+{
+    if (reverting_ || previous < 0 || previous != model_->editRow() || row == previous)
+        return;
+    if (ZQuery1BeforePost())
+        return;
+    // Refused: back to the row in edit, once the view has done its move.
+    reverting_ = true;
+    QTimer::singleShot(0, this, [this] {
+        moveTo(model_->editRow());
+        reverting_ = false;
+    });
+}
+
+bool Tdefinice::ZQuery1BeforePost()
+{
+    try {
+        if (const auto refused = model_->post()) {
+            oznam->show(kCaption, shell::DialogIcon::Warning, *refused);
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        showError(e);
+        return false;
+    }
+}
+
+bool Tdefinice::ZQuery1BeforeDelete()
+{
+    return oznam->ask(kCaption, QStringLiteral("Opravdu smazat vybranou předkontaci?"),
+                      {QStringLiteral("smazat"), QStringLiteral("storno")});
+}
+
+void Tdefinice::ZQuery1AfterInsert()
+{
+    if (!model_->copy() || !ZQuery1BeforePost())
+        return;
+    try {
+        moveTo(model_->insert());
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+}
+
+void Tdefinice::deleteRow()
+{
+    const int row = suiDBGrid1->currentIndex().row();
+    if (!model_->copy() || row < 0 || !ZQuery1BeforeDelete())
+        return;
+    try {
+        model_->remove(row);
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+}
+
+void Tdefinice::suiButton1Click()
+{
+    // A refused row keeps the window open with what the user typed.
+    if (ZQuery1BeforePost())
+        accept();
+}
+
+void Tdefinice::suiButton2Click()
+{
+    suiButton2->setEnabled(false);
+    if (model_->copy() && ZQuery1BeforePost()) {
+        model_->copy()->sortForExport();
+        model_->reload();
+        exportTable(typeExportTable(model_->copy()->rows(), model_->columns(), QDate::currentDate()));
+    }
+    suiButton2->setEnabled(true);
+}
+
+void Tdefinice::exportTable(const ExportTable &table)
+{
+    const std::optional<ExportChoice> choice = chooseExport();
+    if (!choice)
+        return;
+    if (choice->format == ExportFormat::Clipboard) {
+        shell::BusyScope busy(makeBusy, QStringLiteral("Zpracovávám..."));
+        auto *mime = new QMimeData;
+        mime->setText(QString::fromUtf8(tabExport(table).mid(3)));  // without the byte order mark
+        mime->setHtml(QString::fromUtf8(htmlExport(table)));
+        QApplication::clipboard()->setMimeData(mime);
+        return;
+    }
+    const QString name = QStringLiteral("typy_dokladu.") + fileSuffix(choice->format);
+    QString path;
+    if (choice->action == ExportAction::Save) {
+        path = saveFileName(name);
+        if (path.isEmpty())
+            return;
+    } else {
+        if (!viewDir_ || !viewDir_->isValid())
+            viewDir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pokladna-export-XXXXXX")));
+        if (!viewDir_->isValid()) {
+            oznam->error(kCaption, viewDir_->errorString());
+            return;
+        }
+        path = viewDir_->filePath(name);
+    }
+    try {
+        shell::BusyScope busy(makeBusy, QStringLiteral("Zpracovávám..."));
+        writeExport(choice->format, table, path);
+    } catch (const std::exception &e) {
+        showError(e);
+        return;
+    }
+    if (choice->action == ExportAction::View && !openFile(path))
+        oznam->error(kCaption, QStringLiteral("Soubor %1 nelze otevřít.").arg(QDir::toNativeSeparators(path)));
+}
+
+void Tdefinice::showError(const std::exception &e)
+{
+    oznam->error(kCaption, QString::fromUtf8(e.what()));
+}

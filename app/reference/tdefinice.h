@@ -1,0 +1,77 @@
+// "Definice dokladů": the voucher types of the workstation's centre edited on
+// their working copy. The handlers call the copy and the export; the window
+// only shows them.
+#pragma once
+
+#include "exportdialog.h"
+#include "shell/busy.h"
+#include "shell/dialogs.h"
+#include "typegridmodel.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGroupBox;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+class Tdefinice : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tdefinice(QWidget *parent = nullptr);
+    ~Tdefinice() override;
+
+    // The copy edited from the next show on; none between uses.
+    void setCopy(reference::WorkingCopy *copy);
+    void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }
+
+    // What tests put in place of the desktop: the export dialog, the file
+    // dialog (empty when cancelled), the viewer and the busy window.
+    std::function<std::optional<reference::ExportChoice>()> chooseExport;
+    std::function<QString(const QString &suggested)> saveFileName;
+    std::function<bool(const QString &path)> openFile;
+    shell::BusyFactory makeBusy;
+    // Where the files to view are written, for as long as the window lives.
+    QString viewFolder() const;
+
+    reference::TypeGridModel *model() const { return model_; }
+
+    QGroupBox *suiPanel1;
+    QTableView *suiDBGrid1;
+    QToolButton *navFirst, *navPrior, *navNext, *navLast, *navInsert, *navDelete, *navPost, *navCancel;
+    QPushButton *suiButton2, *suiButton1, *suiButton3;  // "Opsat", "Zapsat", "Storno"
+
+    // Handlers.
+    void FormShow();
+    void FormClose();
+    // False when the row was refused (the user was told; it stays in edit).
+    bool ZQuery1BeforePost();
+    // True when the user agreed to the delete.
+    bool ZQuery1BeforeDelete();
+    void ZQuery1AfterInsert();
+    void suiButton1Click();
+    void suiButton2Click();
+    void deleteRow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void moveTo(int row);
+    void currentRowChanged(int row, int previous);
+    void showError(const std::exception &e);
+    void exportTable(const reference::ExportTable &table);
+
+    shell::Dialogs *oznam;
+    std::unique_ptr<shell::WidgetDialogs> ownDialogs_;
+    reference::TypeGridModel *model_;
+    bool extraColumn_ = false;
+    bool reverting_ = false;
+    std::unique_ptr<QTemporaryDir> viewDir_;
+};

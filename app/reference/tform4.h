@@ -1,0 +1,62 @@
+// "Seznam DIČ": the remembered tax IDs, to take one into the voucher line,
+// delete the ones no longer wanted and sort them. The file is read and
+// written by pickTaxId; the window only shows the entries.
+#pragma once
+
+#include "shell/dialogs.h"
+#include "taxidlist.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget *parent = nullptr);
+
+    QTreeWidget *suiListView1;
+    QPushButton *suiButton2, *suiButton1;  // "převzít", "storno"
+    QMenu *suiPopupMenu1;
+    QAction *pevzt1, *podleslo1, *podlepopisu1, *smazat1;
+
+    // The rows as shown, and putting them in.
+    std::vector<reference::TaxIdEntry> entries() const;
+    void setEntries(const std::vector<reference::TaxIdEntry> &entries);
+    void clearList();
+    std::optional<reference::TaxIdEntry> selected() const;
+    // "podle čísla" in force: rows put in later take their place by number.
+    bool numberSort() const { return numberSort_; }
+    // The mode of "podle popisu", as at each opening.
+    void selectDescriptionMode();
+
+    // Handlers.
+    void suiButton2Click();
+    void suiButton1Click();
+    void suiListView1DblClick();
+    void pevzt1Click();
+    void podleslo1Click();
+    void podlepopisu1Click();
+    void smazat1Click();
+
+private:
+    void takeOver();
+    bool numberSort_ = false;
+};
+
+namespace reference {
+
+// The "?" button of the entry window: the file read, the window shown, the
+// chosen entry given back (number, description) and the file written back
+// in the shown order in every case. Nothing happens for a missing or empty
+// file; a failed write is told through the dialogs and the choice stands.
+std::optional<std::pair<QString, QString>> pickTaxId(TForm4 &window, shell::Dialogs &dialogs, const QString &file);
+
+}  // namespace reference

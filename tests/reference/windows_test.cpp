@@ -1,0 +1,628 @@
+// "Definice dokladů" and "Seznam DIČ" inside the main window, on the real
+// database: what the user sees and does, and what reaches pokl_typd, the type
+// lists and seznamic.txt.
+#include "entry/tdetail.h"
+#include "entry/wiring.h"
+#include "reference/tdefinice.h"
+#include "reference/tform4.h"
+#include "reference/wiring.h"
+#include "shell/pracuji.h"
+#include "support/controls.h"
+#include "support/mainwindowfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+
+inline void PrintTo(const QString &s, std::ostream *out)
+{
+    *out << '"' << s.toStdString() << '"';
+}
+
+using namespace reference;
+
+namespace {
+
+// Runs `action`; when a window of type W under `owner` comes up modally
+// meanwhile, `step` works in it (a window left open is closed with the
+// cancel result). True when it came up.
+template <class W>
+bool withWindow(QObject &owner, const std::function<void()> &action, const std::function<void(W &)> &step)
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *w = owner.findChild<W *>();
+        if (shown || !w || !w->isVisible())
+            return;
+        shown = true;
+        poll.stop();
+        step(*w);
+        if (w->isVisible())
+            w->reject();
+    });
+    poll.start();
+    action();
+    return shown;
+}
+
+// The current folder of the test for the while, for sloupce.ini.
+class CurrentFolder {
+public:
+    CurrentFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+    QTemporaryDir dir;
+
+private:
+    QString previous_;
+};
+
+// The texts of the busy windows shown while it lives.
+class BusyWatch : public QObject {
+public:
+    BusyWatch() { qApp->installEventFilter(this); }
+    ~BusyWatch() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *busy = qobject_cast<Tpracuji *>(watched))
+                texts << busy->Label1->text();
+        return false;
+    }
+};
+
+int columnOf(const TypeGridModel &m, const char *field)
+{
+    for (int c = 0; c < m.columnCount(); ++c)
+        if (m.columns().at(c).field == QLatin1String(field))
+            return c;
+    return -1;
+}
+
+void edit(Tdefinice &w, int row, const char *field, const QString &value)
+{
+    TypeGridModel &m = *w.model();
+    w.suiDBGrid1->setCurrentIndex(m.index(row, columnOf(m, field)));
+    ASSERT_TRUE(m.setData(m.index(row, columnOf(m, field)), value, Qt::EditRole));
+}
+
+QStringList titles(const Tdefinice &w)
+{
+    QStringList t;
+    for (int c = 0; c < w.model()->columnCount(); ++c)
+        t << w.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return t;
+}
+
+QStringList columnTexts(const Tdefinice &w, const char *field)
+{
+    QStringList t;
+    for (int r = 0; r < w.model()->rowCount(); ++r)
+        t << w.model()->index(r, columnOf(*w.model(), field)).data().toString();
+    return t;
+}
+
+const QStringList kTitles{"typ", "zkratka",      "sazba",  "popis", "pokladna", "základ",
+                          "DPH", "zaokrouhlení", "kod DP", "VS",    "EET"};
+
+class TypeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        c().execute("insert into pokl_typd (stredisko, typ, zkratka, popis, pokladna, zaklad, dph, zaok, sazba) values "
+                    "('02','V','NAK','Nákup','211','501','343','548','V'),"
+                    "('01','P','TH','Tržba hotově','211','602','343','548','0'),"
+                    "('01','V','PHM','Výdej – PHM','211','501','343','548','V'),"
+                    "('01','P','AB','Zálohy','211','324','343','548','0'),"
+                    "('02','P','TR','Tržba','211','602','343','548','0')");
+    }
+    db::Connection &c() { return database.connection(); }
+    std::vector<std::string> lines(const std::string &sql)
+    {
+        std::vector<std::string> out;
+        auto r = c().query(sql);
+        for (std::size_t row = 0; row < r.rowCount(); ++row) {
+            std::string line;
+            for (std::size_t i = 0; i < r.columnCount(); ++i)
+                line += (i ? "|" : "") + r.text(row, i);
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::vector<std::string> table() { return lines("select * from pokl_typd order by id"); }
+
+    std::unique_ptr<TForm1> start(const QByteArray &centre)
+    {
+        folder.writeSettings("[TForm1]\r\ncst_Text=" + centre + "\r\n");
+        auto w = makeWindow(folder, dialogs);
+        QObject::connect(&w->actions(), &shell::RegisterActions::createWindows, w.get(), [form = w.get()] {
+            entry::attachEntryWindow(*form);
+            attachReference(*form);
+        });
+        EXPECT_TRUE(w->start());
+        return w;
+    }
+    bool withDefinitions(TForm1 &w, const std::function<void(Tdefinice &)> &step)
+    {
+        return withWindow<Tdefinice>(
+            w, [&] { w.actions().openTypeDefinitions->trigger(); }, step);
+    }
+
+    CurrentFolder current;
+    testsupport::TestDatabase database;
+    ProgramFolder folder{database.options()};
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDatabasesOrder)
+{
+    auto w = start("01");
+    const std::vector<std::string> centre02 = lines("select * from pokl_typd where stredisko = '02' order by id");
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        EXPECT_EQ(d.windowTitle(), "Definice dokladů");
+        EXPECT_EQ(titles(d), kTitles);
+        EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"AB", "TH", "PHM"}));
+        EXPECT_FALSE(QFile::exists(current.dir.filePath("sloupce.ini")));
+
+        d.navInsert->click();  // stored at once, before anything is typed
+        EXPECT_EQ(lines("select stredisko, typ, zkratka, sazba, popis, pokladna, zaklad, dph, zaok, koddp, vs, id "
+                        "from _pokl_typd order by radek desc limit 1"),
+                  std::vector<std::string>{"01|V||0|||||||N|0"});
+        edit(d, 3, "typ", "P");
+        edit(d, 3, "zkratka", "ZB");
+        edit(d, 3, "popis", "Banka");
+        // The rate class typed into the grid's editor, in lower case.
+        const QModelIndex rate = d.model()->index(3, columnOf(*d.model(), "sazba"));
+        d.suiDBGrid1->setCurrentIndex(rate);
+        d.suiDBGrid1->edit(rate);
+        auto *editor = d.suiDBGrid1->findChild<QComboBox *>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(QStringList({editor->itemText(0), editor->itemText(1), editor->itemText(2), editor->itemText(3)}),
+                  QStringList({"0", "S", "N", "V"}));
+        editor->setEditText("s");
+        d.suiButton1->click();
+    }));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(lines("select * from pokl_typd where stredisko = '02' order by id"), centre02);
+    EXPECT_EQ(lines("select zkratka, sazba, popis from pokl_typd where stredisko = '01' order by zkratka"),
+              (std::vector<std::string>{"AB|0|Zálohy", "PHM|V|Výdej – PHM", "TH|0|Tržba hotově", "ZB|S|Banka"}));
+    // Unchanged types keep their numbers; the new one comes last, not by description.
+    EXPECT_EQ(w->typyP(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Zálohy;211;324;343;548;0;;N",
+                                       "ZB Banka;;;;;S;;N"}));
+    EXPECT_EQ(w->typyV(), QStringList({"PHM Výdej – PHM;211;501;343;548;V;;N"}));
+}
+
+TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
+{
+    auto w = start("00");
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        EXPECT_EQ(titles(d), QStringList(kTitles) << "stř.");
+        EXPECT_TRUE(QFile::exists(current.dir.filePath("sloupce.ini")));
+        EXPECT_EQ(columnTexts(d, "stredisko"), QStringList({"01", "01", "01", "02", "02"}));
+        d.navInsert->click();
+        edit(d, 5, "stredisko", "03");
+        edit(d, 5, "zkratka", "NEW");
+        d.suiButton1->click();
+    }));
+    EXPECT_EQ(lines("select stredisko, zkratka from pokl_typd order by stredisko, zkratka"),
+              (std::vector<std::string>{"01|AB", "01|PHM", "01|TH", "02|NAK", "02|TR", "03|NEW"}));
+    // The extra column is gone again for the next use.
+    auto *d = w->findChild<Tdefinice *>();
+    EXPECT_EQ(titles(*d), kTitles);
+}
+
+TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
+{
+    auto w = start("01");
+    const std::vector<std::string> before = table();
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        for (const QString &wrong : {QStringLiteral("0S"), QString()}) {
+            dialogs.messages.clear();
+            edit(d, 0, "popis", "Zálohy přijaté");
+            edit(d, 0, "sazba", wrong);
+            d.suiButton1->click();
+            ASSERT_EQ(dialogs.texts(), QStringList{"Sazba jen 0, N nebo V!"});
+            EXPECT_EQ(dialogs.messages.front().caption, "Pokladna");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.model()->editRow(), 0);
+            EXPECT_EQ(columnTexts(d, "popis").front(), "Zálohy přijaté");
+            EXPECT_EQ(columnTexts(d, "sazba").front(), wrong);
+            // Moving to another row is refused as well.
+            d.navNext->click();
+            QTest::qWait(1);
+            EXPECT_EQ(d.suiDBGrid1->currentIndex().row(), 0);
+        }
+        edit(d, 0, "sazba", "n");
+        d.suiButton1->click();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(lines("select sazba, popis from pokl_typd where zkratka = 'AB'"),
+              std::vector<std::string>{"N|Zálohy přijaté"});
+}
+
+TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
+{
+    auto w = start("01");
+    const std::vector<std::string> before = table();
+    const QStringList typyP = w->typyP(), typyV = w->typyV();
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        edit(d, 0, "popis", "Jinak");
+        d.navPost->click();
+        d.navInsert->click();
+        dialogs.buttons = {1};  // "smazat"
+        d.suiDBGrid1->setCurrentIndex(d.model()->index(1, 0));
+        d.navDelete->click();
+        EXPECT_EQ(d.model()->rowCount(), 3);
+        d.suiButton3->click();
+    }));
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(w->typyP(), typyP);
+    EXPECT_EQ(w->typyV(), typyV);
+}
+
+TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
+{
+    auto w = start("01");
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        d.suiDBGrid1->setCurrentIndex(d.model()->index(0, 0));
+        dialogs.buttons = {2};  // "storno"
+        d.navDelete->click();
+        EXPECT_EQ(d.model()->rowCount(), 3);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages.front().text, "Opravdu smazat vybranou předkontaci?");
+        EXPECT_EQ(dialogs.messages.front().buttons, QStringList({"smazat", "storno"}));
+        dialogs.buttons = {1};
+        d.navDelete->click();
+        EXPECT_EQ(dialogs.messages.size(), 2u);
+        EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"TH", "PHM"}));
+        d.suiButton1->click();
+    }));
+    EXPECT_EQ(lines("select zkratka from pokl_typd where stredisko = '01' order by zkratka"),
+              (std::vector<std::string>{"PHM", "TH"}));
+}
+
+TEST_F(TypeWindow, AFailedWriteBackShowsTheServersMessageAndChangesNothing)
+{
+    auto w = start("01");
+    const std::vector<std::string> before = table();
+    const QStringList typyP = w->typyP();
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        edit(d, 0, "popis", "Jinak");
+        c().execute("create trigger no_types before insert on pokl_typd for each row "
+                    "signal sqlstate '45000' set message_text = 'typy jen pro čtení'");
+        d.suiButton1->click();
+    }));
+    EXPECT_EQ(dialogs.texts(), QStringList{"typy jen pro čtení"});
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(w->typyP(), typyP);
+}
+
+TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
+{
+    auto w = start("01");
+    QTemporaryDir out;
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        BusyWatch busy;
+        QStringList viewed;
+        QString suggested;
+        std::deque<ExportChoice> choices{{ExportFormat::Csv, ExportAction::Save},
+                                         {ExportFormat::Html, ExportAction::View},
+                                         {ExportFormat::Clipboard, ExportAction::Save}};
+        d.chooseExport = [&]() -> std::optional<ExportChoice> {
+            EXPECT_FALSE(d.suiButton2->isEnabled());
+            const ExportChoice c = choices.front();
+            choices.pop_front();
+            return c;
+        };
+        d.saveFileName = [&](const QString &name) {
+            suggested = name;
+            return out.filePath("typy.csv");
+        };
+        d.openFile = [&](const QString &path) {
+            viewed << path;
+            return true;
+        };
+        d.makeBusy = shell::busyWindow(&d);
+        for (int i = 0; i < 3; ++i)
+            d.suiButton2->click();
+        EXPECT_TRUE(d.suiButton2->isEnabled());
+        EXPECT_EQ(busy.texts, QStringList({"Zpracovávám...", "Zpracovávám...", "Zpracovávám..."}));
+        // By stredisko, typ, popis; the grid keeps that order.
+        EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"TH", "AB", "PHM"}));
+        EXPECT_EQ(suggested, "typy_dokladu.csv");
+        QFile csv(out.filePath("typy.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList records = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+        EXPECT_EQ(records.at(0), "Typy pokladních dokladů,,,,,,,,,,");
+        EXPECT_EQ(records.at(2), "P,TH,0,Tržba hotově,211,602,343,548,,N,N");
+        EXPECT_EQ(records.at(4), "V,PHM,V,Výdej – PHM,211,501,343,548,,N,N");
+        ASSERT_EQ(viewed.size(), 1);
+        EXPECT_TRUE(viewed.front().startsWith(d.viewFolder() + "/"));
+        EXPECT_TRUE(QFile::exists(viewed.front()));
+        EXPECT_TRUE(QApplication::clipboard()->text().contains("V\tPHM\tV\tVýdej – PHM\t211"));
+        d.suiButton3->click();
+    }));
+}
+
+TEST(ExportTabulky, WordIsPreselectedAndTheClipboardHasNothingToView)
+{
+    ExportDialog d;
+    EXPECT_EQ(d.windowTitle(), "Export tabulky");
+    EXPECT_EQ(d.saveButton->text(), "Export &do souboru");
+    EXPECT_EQ(d.viewButton->text(), "&Prohlížet");
+    EXPECT_EQ(d.format(), ExportFormat::Word);
+    EXPECT_EQ(d.formats->count(), 10);
+    d.setFormat(ExportFormat::Clipboard);
+    EXPECT_FALSE(d.viewButton->isEnabled());
+    d.setFormat(ExportFormat::Sylk);
+    d.saveButton->click();
+    ASSERT_TRUE(d.choice());
+    EXPECT_EQ(d.choice()->format, ExportFormat::Sylk);
+    EXPECT_EQ(d.choice()->action, ExportAction::Save);
+}
+
+// ---- Seznam DIČ ----
+
+class TaxIdWindow : public ::testing::Test {
+protected:
+    QString file() const { return dir.filePath("seznamic.txt"); }
+    void write(const QByteArray &bytes)
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read()
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+    QStringList shown(const TForm4 &w)
+    {
+        QStringList rows;
+        for (const TaxIdEntry &e : w.entries())
+            rows << e.number + "|" + e.description;
+        return rows;
+    }
+    std::optional<std::pair<QString, QString>> pick(const std::function<void(TForm4 &)> &step)
+    {
+        std::optional<std::pair<QString, QString>> chosen;
+        opened = withWindow<TForm4>(
+            owner, [&] { chosen = pickTaxId(window, dialogs, file()); }, step);
+        return chosen;
+    }
+    static void select(TForm4 &w, int row) { w.suiListView1->setCurrentItem(w.suiListView1->topLevelItem(row)); }
+
+    QTemporaryDir dir;
+    QWidget owner;
+    TForm4 &window = *new TForm4(&owner);
+    ScriptedDialogs dialogs;
+    bool opened = false;
+};
+
+TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
+{
+    write("CZ12345678;Stavebniny Žďár s.r.o.\r\n");
+    const auto chosen = pick([&](TForm4 &w) {
+        EXPECT_EQ(w.windowTitle(), "Seznam DIČ");
+        EXPECT_EQ(w.suiListView1->headerItem()->text(0), "dič");
+        EXPECT_EQ(w.suiListView1->headerItem()->text(1), "popis");
+        EXPECT_EQ(w.suiListView1->header()->sectionSize(0), 70);
+        EXPECT_TRUE(w.podlepopisu1->isChecked());
+        select(w, 0);
+        w.suiButton2->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, (std::pair<QString, QString>("CZ12345678", "Stavebniny Žďár s.r.o.")));
+    EXPECT_EQ(read(), QByteArray("CZ12345678;Stavebniny Žďár s.r.o.\r\n"));
+    EXPECT_EQ(window.suiListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(TaxIdWindow, WithoutASelectedRowNeitherWayOfTakingOverClosesTheWindow)
+{
+    write("CZ1;A\r\nCZ2;B\r\n");
+    const auto chosen = pick([&](TForm4 &w) {
+        w.suiButton2->click();
+        EXPECT_TRUE(w.isVisible());
+        w.pevzt1->trigger();
+        EXPECT_TRUE(w.isVisible());
+        w.suiListView1DblClick();
+        EXPECT_TRUE(w.isVisible());
+        w.smazat1->trigger();  // nothing selected: nothing deleted
+        EXPECT_EQ(w.entries().size(), 2u);
+        select(w, 1);
+        w.suiListView1DblClick();
+        EXPECT_FALSE(w.isVisible());
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->first, "CZ2");
+}
+
+TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        std::function<void(TaxIdWindow &, TForm4 &)> step;
+        QByteArray written;
+    };
+    const std::vector<Case> cases{
+        {"deleted, then storno", "CZ1;A\r\nCZ2;B\r\nCZ3;C\r\n",
+         [](TaxIdWindow &t, TForm4 &w) {
+             t.select(w, 1);
+             w.smazat1->trigger();
+             w.suiButton1->click();
+         },
+         "CZ1;A\r\nCZ3;C\r\n"},
+        // Czech order: "ch" after "h".
+        {"podle čísla", "D1;d\r\nCH1;ch\r\nH1;h\r\nC1;c\r\n",
+         [](TaxIdWindow &, TForm4 &w) {
+             w.podleslo1->trigger();
+             EXPECT_TRUE(w.podleslo1->isChecked());
+             w.suiButton1->click();
+         },
+         "C1;c\r\nD1;d\r\nH1;h\r\nCH1;ch\r\n"},
+        {"podle popisu", "CZ1;Zeleň\r\nCZ2;Čistírna\r\nCZ3;Auto\r\n",
+         [](TaxIdWindow &, TForm4 &w) {
+             w.podlepopisu1->trigger();
+             w.suiButton1->click();
+         },
+         "CZ3;Auto\r\nCZ2;Čistírna\r\nCZ1;Zeleň\r\n"},
+        {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TForm4 &w) { w.suiButton1->click(); },
+         "CZ1;A\r\nCZ2;\r\n"},
+        {"windows-1250",
+         "CZ1;\x8A"
+         "koda Plze\xF2\r\n",
+         [](TaxIdWindow &, TForm4 &w) {
+             EXPECT_EQ(w.entries().front().description, "Škoda Plzeň");
+             w.suiButton1->click();
+         },
+         "CZ1;Škoda Plzeň\r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        write(k.file);
+        pick([&](TForm4 &w) { k.step(*this, w); });
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(read(), k.written);
+        window.selectDescriptionMode();
+    }
+}
+
+TEST_F(TaxIdWindow, TheNumberOrderLastsIntoTheNextOpeningForLinesAddedMeanwhile)
+{
+    write("CZ2;B\r\nCZ1;A\r\n");
+    pick([](TForm4 &w) {
+        w.podleslo1->trigger();
+        w.suiButton1->click();
+    });
+    write(read() + "CZ0;nový\r\n");  // the entry window remembers one more
+    pick([&](TForm4 &w) {
+        EXPECT_EQ(shown(w), QStringList({"CZ0|nový", "CZ1|A", "CZ2|B"}));
+        EXPECT_TRUE(w.podlepopisu1->isChecked());
+        w.suiButton1->click();
+    });
+    // "podle popisu" was in force at the close: the next opening keeps the file's order.
+    write(read() + "CZ00;další\r\n");
+    pick([&](TForm4 &w) {
+        EXPECT_EQ(shown(w).last(), "CZ00|další");
+        w.suiButton1->click();
+    });
+}
+
+TEST_F(TaxIdWindow, NoFileOrAnEmptyOneOpensNothing)
+{
+    EXPECT_FALSE(pick([](TForm4 &) {}));
+    EXPECT_FALSE(opened);
+    write("\r\n");
+    EXPECT_FALSE(pick([](TForm4 &) {}));
+    EXPECT_FALSE(opened);
+}
+
+// A folder nobody may write in, root included (the immutable flag), for the
+// life of the object.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &path) : path_(path)
+    {
+        ::chmod(path.toLocal8Bit().constData(), 0555);
+        if (::geteuid() == 0)
+            immutable_ = QProcess::execute("chattr", {"+i", path}) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (immutable_)
+            QProcess::execute("chattr", {"-i", path_});
+        ::chmod(path_.toLocal8Bit().constData(), 0755);
+    }
+    bool holds() const
+    {
+        QFile probe(QDir(path_).filePath("probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
+
+private:
+    QString path_;
+    bool immutable_ = false;
+};
+
+TEST_F(TaxIdWindow, AFailedWriteIsToldWithTheSystemsMessageAndTheChoiceStands)
+{
+    write("CZ1;A\r\nCZ2;B\r\n");
+    const ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this system lets the test write in a read-only folder";
+    const auto chosen = pick([&](TForm4 &w) {
+        select(w, 0);
+        w.smazat1->trigger();
+        w.suiButton2->click();  // nothing selected after the delete
+        select(w, 0);
+        w.suiButton2->click();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->first, "CZ2");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages.front().icon, shell::DialogIcon::Stop);
+    EXPECT_TRUE(dialogs.messages.front().text.contains(file())) << dialogs.messages.front().text.toStdString();
+    EXPECT_EQ(read(), QByteArray("CZ1;A\r\nCZ2;B\r\n"));
+}
+
+TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonOpensTheTaxIdList)
+{
+    auto w = start("01");
+    auto *detail = w->findChild<Tdetail *>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->pickTaxId);
+    const QString path = QDir(w->programDir()).filePath("seznamic.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CZ9;Devítka\r\n");
+    f.close();
+    std::optional<std::pair<QString, QString>> chosen;
+    EXPECT_TRUE(withWindow<TForm4>(
+        *w, [&] { chosen = detail->pickTaxId(path); },
+        [](TForm4 &list) {
+            list.suiListView1->setCurrentItem(list.suiListView1->topLevelItem(0));
+            list.suiButton2->click();
+        }));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->second, "Devítka");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
