@@ -8,7 +8,6 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -17,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
@@ -747,39 +745,9 @@ void Tdetail::suiButton6Click()
 
 void Tdetail::suiButton7Click()
 {
-    const QString path = QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"));
-    std::optional<std::pair<QString, QString>> chosen;
-    if (pickTaxId) {
-        chosen = pickTaxId(path);
-    } else {
-        QStringList lines = loadTaxIds(path);
-        if (lines.isEmpty())
-            return;
-        lines.sort();
-        QDialog list(this);
-        list.setWindowTitle(QStringLiteral("Seznam DIČ"));
-        auto *layout = new QVBoxLayout(&list);
-        auto *view = new QListWidget(&list);
-        view->addItems(lines);
-        auto *buttons = new QDialogButtonBox(&list);
-        buttons->addButton(QStringLiteral("převzít"), QDialogButtonBox::AcceptRole);
-        buttons->addButton(QStringLiteral("storno"), QDialogButtonBox::RejectRole);
-        layout->addWidget(view);
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &list, [&] {
-            if (view->currentItem())
-                list.accept();
-        });
-        connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
-        connect(view, &QListWidget::itemDoubleClicked, &list, &QDialog::accept);
-        if (list.exec() == QDialog::Accepted && view->currentItem())
-            chosen = std::pair{field(view->currentItem()->text(), 0), field(view->currentItem()->text(), 1)};
-        try {
-            saveTaxIds(path, lines);
-        } catch (const std::exception &e) {
-            oznam->error(kCaption, QString::fromStdString(e.what()));
-        }
-    }
+    if (!pickTaxId)
+        return;
+    const auto chosen = pickTaxId(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt")));
     if (chosen) {
         suiDBEdit5->setText(chosen->first);
         suiDBEdit8->setText(chosen->second);

@@ -30,8 +30,8 @@ public:
 
     // Tests put a scripted seam in; the window keeps its own otherwise.
     void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }
-    // The "?" button's list (the tax-ID list window); returns DIČ and
-    // identification of the chosen entry. Empty: a plain list is shown.
+    // The "?" button's list (the tax-ID list window, "Seznam DIČ"); returns
+    // DIČ and identification of the chosen entry. Empty: the button does nothing.
     std::function<std::optional<std::pair<QString, QString>>(const QString &file)> pickTaxId;
 
     int Tag = 0;          // 1 while a new voucher is entered
