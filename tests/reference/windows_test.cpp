@@ -595,26 +595,27 @@ TEST_F(TaxIdWindow, AFailedWriteIsToldWithTheSystemsMessageAndTheChoiceStands)
     EXPECT_EQ(read(), QByteArray("CZ1;A\r\nCZ2;B\r\n"));
 }
 
-TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonOpensTheTaxIdList)
+TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonFillsDicAndIdentifikFromTheTaxIdList)
 {
     auto w = start("01");
-    auto *detail = w->findChild<Tdetail *>();
-    ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(detail->pickTaxId);
-    const QString path = QDir(w->programDir()).filePath("seznamic.txt");
-    QFile f(path);
+    QFile f(QDir(w->programDir()).filePath("seznamic.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("CZ9;Devítka\r\n");
     f.close();
-    std::optional<std::pair<QString, QString>> chosen;
-    EXPECT_TRUE(withWindow<TForm4>(
-        *w, [&] { chosen = detail->pickTaxId(path); },
-        [](TForm4 &list) {
-            list.suiListView1->setCurrentItem(list.suiListView1->topLevelItem(0));
-            list.suiButton2->click();
+    bool listed = false;
+    EXPECT_TRUE(withWindow<Tdetail>(
+        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        [&](Tdetail &d) {
+            listed = withWindow<TForm4>(
+                *w, [&] { d.suiButton7->click(); },
+                [](TForm4 &list) {
+                    list.suiListView1->setCurrentItem(list.suiListView1->topLevelItem(0));
+                    list.suiButton2->click();
+                });
+            EXPECT_EQ(d.suiDBEdit5->text(), "CZ9");
+            EXPECT_EQ(d.suiDBEdit8->text(), "Devítka");
         }));
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->second, "Devítka");
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace
