@@ -1,13 +1,12 @@
 #include "sqlconnect.h"
 
+#include "appcommon/ownaddress.h"
 #include "appcommon/sqlvalues.h"
 #include "appcommon/version.h"
 #include "db/transaction.h"
 
 #include <QFileInfo>
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -20,23 +19,6 @@ using sqlvalues::text;
 using sqlvalues::timestamp;
 
 namespace {
-
-QString ownIPv4(const QString &hostName)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo *result = nullptr;
-    QString address = QStringLiteral("255.255.255.255");
-    if (getaddrinfo(hostName.toLocal8Bit().constData(), nullptr, &hints, &result) == 0 && result) {
-        char text[INET_ADDRSTRLEN] = {};
-        const auto *in = reinterpret_cast<const sockaddr_in *>(result->ai_addr);
-        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
-            address = QString::fromLatin1(text);
-    }
-    if (result)
-        freeaddrinfo(result);
-    return address;
-}
 
 void setReason(QString *reason, const QString &message)
 {
@@ -63,10 +45,8 @@ const std::array<UpkeepColumn, 11> kUpkeepColumns = {{
 StartRecord gatherStartRecord(const QString &programFile)
 {
     StartRecord r;
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0)
-        r.computerName = QString::fromLocal8Bit(host);
-    r.address = ownIPv4(r.computerName);
+    r.computerName = appcommon::ownHostName();
+    r.address = appcommon::addressOf(r.computerName);
     if (const passwd *pw = getpwuid(geteuid()))
         r.userName = QString::fromLocal8Bit(pw->pw_name);
     r.programTime = QFileInfo(programFile).lastModified();
