@@ -153,6 +153,21 @@ void WorkingCopy::sortForExport()
 
 void WorkingCopy::writeBack()
 {
+    // A deadlock or a certification conflict on a cluster (1213) rolled the
+    // whole back; it is tried again as a whole.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            replace();
+            return;
+        } catch (const db::Error &e) {
+            if (e.code() != 1213 || attempt == 3)
+                throw;
+        }
+    }
+}
+
+void WorkingCopy::replace()
+{
     db::Transaction transaction(connection_);
     if (allCentres())
         connection_.execute("delete from pokl_typd");

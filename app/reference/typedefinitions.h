@@ -64,6 +64,7 @@ public:
 
 private:
     void read();
+    void replace();
 
     db::Connection &connection_;
     QString centre_;
