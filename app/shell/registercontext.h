@@ -10,6 +10,7 @@
 #include "register/liststatements.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,8 @@ public:
     virtual QString pracovnitab() const = 0;
     // The folder of the executable and the program's own settings file.
     virtual QString programDir() const = 0;
+    // The executable itself: its time is the program version of the update.
+    virtual QString programFile() const { return QCoreApplication::applicationFilePath(); }
     virtual QString settingsFile() const = 0;
     // The settings page as it stands (vys, cst, idnt, "aktivní EET",
     // uctynadok, the firm's header, …).

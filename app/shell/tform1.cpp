@@ -191,7 +191,11 @@ bool TForm1::FormCreate()
         // 11
         emit actions_->checkForUpdate();
         if (aktualizace_ == QLatin1String("A")) {
+            // The update ends the program as a normal end; the installer
+            // starts as the window is destroyed.
             StartDialogSem1->closeSplash();
+            starting_ = false;
+            closed_ = true;
             return false;
         }
         // 12

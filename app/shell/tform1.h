@@ -81,6 +81,7 @@ public:
     QString aktstredisko() const override { return aktstredisko_; }
     QString pracovnitab() const override { return pracovnitab_; }
     QString programDir() const override;
+    QString programFile() const override { return options_.programFile; }
     QString settingsFile() const override { return settingsFile_; }
     // The settings page, the times of the period bar and the placement as they stand.
     shell::Settings settings() const override;
