@@ -72,7 +72,7 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     right("titleVydaj", QStringLiteral("výdej"), 154.0, 134.1);
     right("titlePrijmy", QStringLiteral("příjem"), 171.1, 154.0);
     right("titleStav", QStringLiteral("stav"), 188.4, 171.1);
-    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 36.2));
+    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 36.2 + kRuleDrop));
     return band;
 }
 

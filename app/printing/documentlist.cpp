@@ -28,7 +28,7 @@ Band pageHeader(const QString &title, int page, double width)
     items.push_back(rightText(QStringLiteral("titlePV"), QStringLiteral("P/V"), small, 165.9, 21.2));
     items.back().box.setLeft(150);
     column("titleKc", QStringLiteral("Kč"), 182.6, width - 182.6);
-    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 23.0));
+    items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 23.0 + kRuleDrop));
     return band;
 }
 

@@ -3,15 +3,23 @@
 // cash book greyed under a type filter. The preview is a stand-in that
 // keeps the finished report.
 
+#include "printing/preview.h"
+#include "printing/voucher.h"
 #include "printing/wiring.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +138,95 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
     w->suiArrowButton1Click();
     EXPECT_TRUE(cashBook->isEnabled());
     menu->close();
+}
+
+// Counts the paint events a window receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The real preview, driven from inside its own event loop: its pages, the
+// main window still painting behind it, and "Uložit PDF" (Ctrl+S) through
+// the file dialog.
+TEST(Preview, ShowsThePagesAndSavesAPdfWhileTheWindowBehindKeepsPainting)
+{
+    QTemporaryDir dir;
+    QWidget behind;
+    behind.resize(300, 200);
+    behind.show();
+    PaintCount counter(&behind);
+    ScriptedDialogs dialogs;
+
+    VoucherLine l;
+    l.pokdoklad = QStringLiteral("2024010001");
+    l.pohyb = QStringLiteral("P");
+    l.identifik = QStringLiteral("Jan Novák");
+    l.kc = 121;
+    VoucherPrint v;
+    v.lines = {l};
+    const Report report = voucherReport(v);
+    const QString pdf = dir.filePath(QStringLiteral("doklad.pdf"));
+
+    int pages = -1;
+    bool saveOffered = false;
+    QStringList steps;
+    // Each step runs once the window it needs is up; the last one closes the preview.
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        // A window that never comes must not hold the suite: give up, closing what is open.
+        if (++polls > 5000) {
+            ADD_FAILURE() << "the preview did not come up as expected: " << steps.join(',').toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            return;
+        }
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            steps << QStringLiteral("file dialog");
+            files->selectFile(pdf);
+            static_cast<QDialog *>(files)->accept();
+        } else if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
+            if (steps.isEmpty()) {
+                steps << QStringLiteral("preview");
+                pages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
+                behind.update();
+                for (QAction *a : preview->actions())
+                    if (a->text() == kSavePdf && a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S)) {
+                        saveOffered = true;
+                        QTimer::singleShot(0, preview, [&poll] { poll(); });
+                        a->trigger();
+                        return;
+                    }
+            } else {
+                preview->reject();
+                return;
+            }
+        }
+        QTimer::singleShot(10, poll);
+    };
+    const int paintsBefore = counter.paints;
+    QTimer::singleShot(0, poll);
+    showPreview(report, &behind, dialogs);
+
+    EXPECT_EQ(steps, QStringList({"preview", "file dialog"}));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(saveOffered);
+    EXPECT_GT(counter.paints, paintsBefore) << "the window behind painted while the preview was open";
+    EXPECT_TRUE(dialogs.messages.empty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(-1);
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Příjmový pokladní doklad")));
 }
 
 }  // namespace
