@@ -158,6 +158,10 @@ int main(int argc, char **argv)
              printing::writePdf(r, reportPdf);
          }},
         {"cash_book_balances", 0, [&] { printing::cashBookBalances(c, QStringLiteral("01"), period); }},
+        {"cash_book_balances_entry_time", 0,
+         [&] {
+             printing::cashBookBalances(c, QStringLiteral("01"), {period.period, false});
+         }},
         {"preview_first_page", 0,
          [&] {
              const printing::Report r =
@@ -202,7 +206,7 @@ int main(int argc, char **argv)
         const double ratio = reporter.medians[k.name] / bare;
         const bool ok = k.budget == 0 || ratio <= k.budget;
         withinBudget = withinBudget && ok;
-        std::cout << "  " << std::left << std::setw(22) << k.name << std::right << std::setw(8) << std::setprecision(3)
+        std::cout << "  " << std::left << std::setw(30) << k.name << std::right << std::setw(8) << std::setprecision(3)
                   << ratio << "  (" << std::setprecision(1) << reporter.medians[k.name] << " ms";
         if (k.budget > 0)
             std::cout << ", budget " << std::setprecision(2) << k.budget << (ok ? ", ok" : ", OVER");
