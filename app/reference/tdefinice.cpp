@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -51,9 +52,11 @@ public:
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            // Typing replaces the cell, as in the other columns.
             combo->setEditText(index.data(Qt::EditRole).toString());
-        else
+            combo->lineEdit()->selectAll();
+        } else
             QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -102,8 +105,10 @@ Tdefinice::Tdefinice(QWidget *parent) : QDialog(parent), model_(new TypeGridMode
     oznam = ownDialogs_.get();
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     suiPanel1 = new QGroupBox(QStringLiteral("Typy pokladních dokladů"), this);
     auto *panel = new QVBoxLayout(suiPanel1);
+    panel->setContentsMargins(3, 3, 3, 3);
     suiDBGrid1 = new QTableView(suiPanel1);
     suiDBGrid1->setObjectName(QStringLiteral("suiDBGrid1"));
     suiDBGrid1->setModel(model_);
@@ -111,7 +116,10 @@ Tdefinice::Tdefinice(QWidget *parent) : QDialog(parent), model_(new TypeGridMode
     suiDBGrid1->setItemDelegate(delegate);
     suiDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     suiDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The design's widths fit the window with every column, "stř." included.
     suiDBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    suiDBGrid1->verticalHeader()->hide();
+    suiDBGrid1->horizontalHeader()->setMinimumSectionSize(12);
     suiDBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     panel->addWidget(suiDBGrid1);
@@ -218,7 +226,7 @@ void Tdefinice::FormShow()
         extraColumn_ = true;
     }
     for (int c = 0; c < model_->columnCount(); ++c)
-        suiDBGrid1->setColumnWidth(c, model_->columns().at(c).width + 8);
+        suiDBGrid1->setColumnWidth(c, model_->columns().at(c).width);
     suiButton2->setEnabled(true);
     moveTo(0);
     suiDBGrid1->setFocus();

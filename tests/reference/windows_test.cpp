@@ -197,12 +197,12 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
         // The rate class typed into the grid's editor, in lower case.
         const QModelIndex rate = d.model()->index(3, columnOf(*d.model(), "sazba"));
         d.suiDBGrid1->setCurrentIndex(rate);
-        d.suiDBGrid1->edit(rate);
+        QTest::keyClicks(d.suiDBGrid1, "s");  // typing replaces the cell's "0"
         auto *editor = d.suiDBGrid1->findChild<QComboBox *>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(QStringList({editor->itemText(0), editor->itemText(1), editor->itemText(2), editor->itemText(3)}),
                   QStringList({"0", "S", "N", "V"}));
-        editor->setEditText("s");
+        EXPECT_EQ(editor->currentText(), "s");
         d.suiButton1->click();
     }));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
