@@ -221,7 +221,9 @@ void Tdefinice::FormShow()
     if (model_->copy() && model_->copy()->allCentres()) {
         saveColumnLayout(QDir::current().filePath(kLayoutFile), model_->columns());
         QList<GridColumn> columns = model_->columns();
-        columns << centreColumn();
+        // Still there when the layout could not be read back last time.
+        if (!columns.contains(centreColumn()))
+            columns << centreColumn();
         model_->setColumns(columns);
         extraColumn_ = true;
     }

@@ -213,6 +213,16 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
     EXPECT_EQ(w->typyP(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Zálohy;211;324;343;548;0;;N",
                                        "ZB Banka;;;;;S;;N"}));
     EXPECT_EQ(w->typyV(), QStringList({"PHM Výdej – PHM;211;501;343;548;V;;N"}));
+    // The entry window offers them so.
+    EXPECT_TRUE(withWindow<Tdetail>(
+        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        [](Tdetail &d) {
+            d.suiDBComboBox2->setCurrentText("P");
+            QStringList offered;
+            for (int i = 0; i < d.suiDBComboBox1->count(); ++i)
+                offered << d.suiDBComboBox1->itemText(i);
+            EXPECT_EQ(offered, QStringList({"TH Tržba hotově", "AB Zálohy", "ZB Banka"}));
+        }));
 }
 
 TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
@@ -232,6 +242,13 @@ TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
     // The extra column is gone again for the next use.
     auto *d = w->findChild<Tdefinice *>();
     EXPECT_EQ(titles(*d), kTitles);
+    // A layout file gone meanwhile leaves the column, and nothing is told.
+    dialogs.messages.clear();
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &) { QFile::remove(current.dir.filePath("sloupce.ini")); }));
+    EXPECT_EQ(titles(*d), QStringList(kTitles) << "stř.");
+    ASSERT_TRUE(
+        withDefinitions(*w, [&](Tdefinice &shown) { EXPECT_EQ(titles(shown), QStringList(kTitles) << "stř."); }));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
