@@ -1,0 +1,114 @@
+#include "check.h"
+
+#include "ftpsession.h"
+#include "logs.h"
+#include "settings.h"
+#include "signature.h"
+#include "versionfile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace update {
+
+namespace {
+
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+
+QByteArray readSmallFile(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly) && f.size() <= kMaxVersionFileBytes;
+    return *ok ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+CheckResult Aktualizaceprogr(const CheckRequest &request)
+{
+    CheckResult result;
+    const UpdateLogs logs(request.programDir);
+    const UpdateSettings s = readUpdateSettings(request.settingsFile, request.sharedFile);
+    const QStringList settingsLines{s.host,
+                                    s.port,
+                                    s.user,
+                                    kRemoteFolder,
+                                    kVersionFile,
+                                    kInstaller,
+                                    s.passiveMode() ? QStringLiteral("true") : QStringLiteral("false")};
+    writeLog(logs.varnel, settingsLines);
+
+    if (s.host.trimmed().isEmpty()) {
+        const QString why = QStringLiteral("Server aktualizací není nastaven (FTP v sekci LogOn); kontrola vynechána.");
+        writeLog(logs.varnel, settingsLines + QStringList{why});
+        writeLog(logs.vvarnel, settingsLines + QStringList{why});
+        return result;
+    }
+
+    FtpOptions options;
+    options.host = s.host;
+    options.port = s.port;
+    options.user = s.user;
+    options.password = s.password;
+    options.passive = s.passiveMode();
+    options.localAddress = request.ownAddress;
+    options.timeoutSeconds = request.timeoutSeconds;
+    FtpSession ftp(options);
+    QStringList steps = settingsLines;
+
+    const QDir dir(request.programDir);
+    const QString installer = dir.filePath(kInstaller);
+    const QString signature = dir.filePath(kSignature);
+    const bool connected = ftp.connect();
+    steps << ftp.message();
+    writeLog(logs.varnel, settingsLines + QStringList{ftp.message()});
+    result.code = QStringLiteral("E");
+    if (connected) {
+        ftp.changeFolder(kRemoteFolder);
+        steps << ftp.message();
+        ftp.binaryType();
+        steps << ftp.message();
+        const QString versionFile = dir.filePath(kVersionFile);
+        const bool downloaded = ftp.download(kVersionFile, versionFile);
+        steps << ftp.message();
+        bool read = false;
+        const QByteArray content = downloaded ? readSmallFile(versionFile, &read) : QByteArray();
+        const std::optional<QString> internet = read ? internetVersion(content) : std::nullopt;
+        if (internet) {
+            const QString program = programVersion(request.programFile);
+            writeLog(logs.verze,
+                     {QStringLiteral("Verze programu: ") + program, QStringLiteral("Verze internet: ") + *internet});
+            result.code = isNewer(*internet, program) ? QStringLiteral("A") : QStringLiteral("N");
+        }
+        if (result.code == QLatin1String("A")) {
+            result.code = QStringLiteral("E");
+            const MakerKey key(s.key.isEmpty() ? QString() : dir.filePath(s.key));
+            if (!key.valid()) {
+                steps << key.error();
+            } else if (ftp.download(kInstaller, installer)) {
+                steps << ftp.message();
+                const bool signed_ = ftp.download(kSignature, signature);
+                steps << ftp.message();
+                if (signed_) {
+                    const Verification v = key.verify(installer, signature);
+                    steps << v.message;
+                    if (v.ok) {
+                        result.code = QStringLiteral("A");
+                        result.installerDigest = v.digest;
+                    }
+                }
+            } else {
+                steps << ftp.message();
+            }
+            // Nothing unproven stays where it could be started.
+            if (result.code != QLatin1String("A"))
+                QFile::remove(installer);
+        }
+    }
+    ftp.close();
+    steps << ftp.message();
+    writeLog(logs.vvarnel, steps);
+    return result;
+}
+
+}  // namespace update

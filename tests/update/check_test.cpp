@@ -1,0 +1,365 @@
+// The update check against a real FTP server on the loopback: what it
+// decides for each published state, what the server saw, what it logged,
+// and that the password reaches neither a log nor the output.
+#include "updatefixture.h"
+
+#include "update/check.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace updatetest;
+
+namespace {
+
+// Standard output and standard error of the process, caught in a file while
+// the object lives.
+class CapturedOutput {
+public:
+    CapturedOutput() : path_(dir_.filePath(QStringLiteral("output")))
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int file = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        savedErr_ = ::dup(STDERR_FILENO);
+        ::dup2(file, STDOUT_FILENO);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedOutput() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        return readAll(path_);
+    }
+
+private:
+    void restore()
+    {
+        if (savedOut_ < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::dup2(savedErr_, STDERR_FILENO);
+        ::close(savedOut_);
+        ::close(savedErr_);
+        savedOut_ = savedErr_ = -1;
+    }
+    QTemporaryDir dir_;
+    QString path_;
+    int savedOut_ = -1, savedErr_ = -1;
+};
+
+update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nullptr)
+{
+    update::CheckRequest r;
+    r.programFile = folder.programFile();
+    r.programDir = folder.programDir();
+    r.settingsFile = folder.settingsFile();
+    r.sharedFile = folder.sharedFile();
+    r.ownAddress = QStringLiteral("127.0.0.1");
+    CapturedOutput captured;
+    const update::CheckResult result = update::Aktualizaceprogr(r);
+    const QByteArray text = captured.text();
+    if (output)
+        *output = text;
+    return result;
+}
+
+QStringList logLines(const UpdateFolder &folder, const QString &relative)
+{
+    return QString::fromUtf8(readAll(folder.log(relative))).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The password is in the two settings files and nowhere else.
+void expectPasswordNowhere(const UpdateFolder &folder, const QByteArray &output)
+{
+    const QByteArray secret = kPassword.toUtf8();
+    EXPECT_FALSE(output.contains(secret)) << output.constData();
+    for (const QString &file : folder.allFiles()) {
+        if (file == folder.sharedFile() || file == folder.settingsFile())
+            continue;
+        EXPECT_FALSE(readAll(file).contains(secret)) << file.toStdString();
+    }
+}
+
+// The program file is dated 2024-03-05 08:30:15.
+const QString kProgramVersion = QStringLiteral("2024-03-05 08:30:15");
+const QString kOneSecondNewer = QStringLiteral("2024-03-05 08:30:16");
+
+struct PublishedCase {
+    const char *name;
+    std::function<void(const UpdateFolder &)> publish;
+    const char *expected;
+};
+
+}  // namespace
+
+TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
+{
+    const PublishedCase cases[] = {
+        {"a newer installer signed by the maker",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+         },
+         "A"},
+        {"the same version",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kProgramVersion);
+             f.publishInstaller(Keys::get().makerPrivate());
+         },
+         "N"},
+        {"an older version",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(QStringLiteral("2023-12-31 23:59:59"));
+             f.publishInstaller(Keys::get().makerPrivate());
+         },
+         "N"},
+        {"a second line of two TAB fields",
+         [](const UpdateFolder &f) {
+             f.publishVersion("Pokladna\ntilo05\t2099-01-01 00:00:00\n");
+             f.publishInstaller(Keys::get().makerPrivate());
+         },
+         "N"},
+        {"one line only",
+         [](const UpdateFolder &f) {
+             f.publishVersion("tilo05\t0.9\t2099-01-01 00:00:00\n");
+             f.publishInstaller(Keys::get().makerPrivate());
+         },
+         "E"},
+        {"no version file", [](const UpdateFolder &) {}, "E"},
+        {"an installer changed after it was signed",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+             writeFile(f.published(QStringLiteral("setuptilo.exe")), "#!/bin/sh\nrm -rf \"$HOME\"\n");
+         },
+         "E"},
+        {"an installer signed by another key",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().otherPrivate());
+         },
+         "E"},
+        {"an installer without a signature",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+             QFile::remove(f.published(QStringLiteral("setuptilo.exe.sig")));
+         },
+         "E"},
+        {"no maker's key configured",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+             UpdateFolder::setLogOn(f.sharedFile(), {{"UpdateKey", QString()}});
+         },
+         "E"},
+        {"the maker's key configured but missing",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+             QFile::remove(f.inProgram(QStringLiteral("maker-pub.pem")));
+         },
+         "E"},
+    };
+    for (const PublishedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFolder folder;
+        FtpServer server(folder.serverRoot());
+        folder.configure(server.port());
+        c.publish(folder);
+        QByteArray output;
+        const update::CheckResult result = runCheck(folder, &output);
+        EXPECT_EQ(result.code, QLatin1String(c.expected));
+        const QString installer = folder.inProgram(QStringLiteral("setuptilo.exe"));
+        if (result.code == QLatin1String("A")) {
+            EXPECT_EQ(readAll(installer), readAll(folder.published(QStringLiteral("setuptilo.exe"))));
+            EXPECT_EQ(result.installerDigest, sha256(readAll(installer)));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(installer));
+            EXPECT_TRUE(result.installerDigest.isEmpty());
+        }
+        expectPasswordNowhere(folder, output);
+    }
+}
+
+TEST(UpdateCheck, LogsEveryStepAndFallsBackToPlainFtpWithoutTls)
+{
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot(), FtpServer::Tls::None);
+    folder.configure(server.port());
+    folder.publishVersionBuilt(kOneSecondNewer);
+    folder.publishInstaller(Keys::get().makerPrivate());
+
+    EXPECT_EQ(runCheck(folder).code, QLatin1String("A"));
+
+    const QStringList settings{QStringLiteral("127.0.0.1"),     QString::number(server.port()),
+                               QStringLiteral("kelmar"),        QStringLiteral("kelmar/varnel05"),
+                               QStringLiteral("setuptilo.ver"), QStringLiteral("setuptilo.exe"),
+                               QStringLiteral("true")};
+    const QStringList steps{QStringLiteral("230 Login successful."),
+                            QStringLiteral("250 \"/kelmar/varnel05\" is the current directory."),
+                            QStringLiteral("200 Type set to: Binary."),
+                            QStringLiteral("226 Transfer complete."),
+                            QStringLiteral("226 Transfer complete."),
+                            QStringLiteral("226 Transfer complete."),
+                            QStringLiteral("Podpis souboru setuptilo.exe ověřen klíčem výrobce."),
+                            QStringLiteral("221 Goodbye.")};
+    EXPECT_EQ(logLines(folder, QStringLiteral("../ftplog/varnel.log")), settings + steps.mid(0, 1));
+    EXPECT_EQ(logLines(folder, QStringLiteral("../ftplog/vvarnel.log")), settings + steps);
+    EXPECT_EQ(logLines(folder, QStringLiteral("verze.log")),
+              (QStringList{QStringLiteral("Verze programu: 2024-03-05 08:30:15"),
+                           QStringLiteral("Verze internet: 2024-03-05 08:30:16")}));
+    // Asked for TLS, was refused, and went on in plain FTP.
+    const QStringList commands = server.commands();
+    EXPECT_TRUE(commands.contains(QStringLiteral("AUTH")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("PROT")));
+    EXPECT_TRUE(commands.contains(QStringLiteral("RETR")));
+}
+
+TEST(UpdateCheck, UsesTlsOnBothConnectionsWhenTheServerOffersIt)
+{
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot());
+    folder.configure(server.port());
+    folder.publishVersionBuilt(kOneSecondNewer);
+    folder.publishInstaller(Keys::get().makerPrivate());
+
+    EXPECT_EQ(runCheck(folder).code, QLatin1String("A"));
+
+    const QStringList journal = server.journal();
+    const QStringList commands = server.commands();
+    const auto at = [&](const char *command) { return commands.indexOf(QLatin1String(command)); };
+    ASSERT_GE(at("AUTH"), 0) << journal.join(u'\n').toStdString();
+    EXPECT_LT(at("AUTH"), at("USER"));
+    EXPECT_LT(at("AUTH"), at("PASS"));
+    EXPECT_TRUE(journal.contains(QStringLiteral("127.0.0.1 PROT P")));
+    EXPECT_LT(at("PROT"), at("RETR"));
+}
+
+TEST(UpdateCheck, PassiveOnlyForTheExactTextTrue)
+{
+    const struct {
+        const char *passive;
+        bool passiveMode;
+        const char *logged;
+    } cases[] = {
+        {"True", true, "true"},
+        {"true", false, "false"},
+        {"False", false, "false"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.passive);
+        UpdateFolder folder;
+        FtpServer server(folder.serverRoot());
+        folder.configure(server.port(), QString::fromLatin1(c.passive));
+        folder.publishVersionBuilt(kOneSecondNewer);
+        folder.publishInstaller(Keys::get().makerPrivate());
+
+        EXPECT_EQ(runCheck(folder).code, QLatin1String("A"));
+
+        const QStringList commands = server.commands();
+        const bool passiveSeen = commands.contains(QStringLiteral("EPSV")) || commands.contains(QStringLiteral("PASV"));
+        const bool activeSeen = commands.contains(QStringLiteral("EPRT")) || commands.contains(QStringLiteral("PORT"));
+        EXPECT_EQ(passiveSeen, c.passiveMode) << commands.join(u' ').toStdString();
+        EXPECT_EQ(activeSeen, !c.passiveMode) << commands.join(u' ').toStdString();
+        EXPECT_EQ(logLines(folder, QStringLiteral("../ftplog/varnel.log")).value(6), QLatin1String(c.logged));
+    }
+}
+
+TEST(UpdateCheck, NoConnectionOrLoginGivesEAndLogsTheReason)
+{
+    QTcpServer closed;  // a port nobody listens on once it is closed
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int closedPort = closed.serverPort();
+    closed.close();
+
+    const struct {
+        const char *name;
+        bool wrongPassword;
+        const char *message;  // the start of the eighth line of varnel.log
+    } cases[] = {
+        {"login refused", true, "530 "},
+        {"server unreachable", false, "Failed to connect"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFolder folder;
+        FtpServer server(folder.serverRoot());
+        folder.configure(c.wrongPassword ? server.port() : closedPort);
+        if (c.wrongPassword)
+            UpdateFolder::setLogOn(folder.sharedFile(), {{"FTPpassword", kPassword + QStringLiteral("x")}});
+        folder.publishVersionBuilt(kOneSecondNewer);
+        folder.publishInstaller(Keys::get().makerPrivate());
+        QByteArray output;
+
+        EXPECT_EQ(runCheck(folder, &output).code, QLatin1String("E"));
+
+        const QStringList varnel = logLines(folder, QStringLiteral("../ftplog/varnel.log"));
+        ASSERT_EQ(varnel.size(), 8);
+        EXPECT_TRUE(varnel.at(7).startsWith(QLatin1String(c.message))) << varnel.at(7).toStdString();
+        // The connection's message and the closing, nothing more.
+        const QStringList vvarnel = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+        ASSERT_EQ(vvarnel.size(), 9);
+        EXPECT_EQ(vvarnel.at(7), varnel.at(7));
+        EXPECT_FALSE(server.commands().contains(QStringLiteral("RETR")));
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QStringLiteral("verze.log"))));
+        expectPasswordNowhere(folder, output);
+    }
+}
+
+TEST(UpdateCheck, TheSharedFileOverridesTheProgramsSettingsKeyByKey)
+{
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot());
+    folder.publishVersionBuilt(kOneSecondNewer);
+    folder.publishInstaller(Keys::get().makerPrivate());
+    QFile::copy(Keys::get().makerPublic(), folder.inProgram(QStringLiteral("maker-pub.pem")));
+    // The login only in the program's own file, with a port that is wrong ...
+    UpdateFolder::setLogOn(folder.settingsFile(), {{"FTP", QStringLiteral("127.0.0.1")},
+                                                   {"FTPport", QStringLiteral("1")},
+                                                   {"FTPuser", kUser},
+                                                   {"FTPpassword", kPassword},
+                                                   {"UpdateKey", QStringLiteral("maker-pub.pem")}});
+    // ... and set right by varnel05.ini.
+    UpdateFolder::setLogOn(folder.sharedFile(), {{"FTPport", QString::number(server.port())}});
+
+    EXPECT_EQ(runCheck(folder).code, QLatin1String("A"));
+    EXPECT_EQ(logLines(folder, QStringLiteral("../ftplog/varnel.log")).value(1), QString::number(server.port()));
+}
+
+TEST(UpdateCheck, WithoutAServerConfiguredNothingIsAskedAndTheLogSaysWhy)
+{
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot());
+    folder.configure(server.port());
+    UpdateFolder::setLogOn(folder.sharedFile(), {{"FTP", QString()}});
+    folder.publishVersionBuilt(kOneSecondNewer);
+    folder.publishInstaller(Keys::get().makerPrivate());
+
+    EXPECT_EQ(runCheck(folder).code, QLatin1String("N"));
+
+    EXPECT_TRUE(server.journal().isEmpty());
+    const QStringList varnel = logLines(folder, QStringLiteral("../ftplog/varnel.log"));
+    ASSERT_EQ(varnel.size(), 7);  // an empty host is an empty first line, skipped here
+    EXPECT_TRUE(varnel.last().contains(QStringLiteral("není nastaven"))) << varnel.last().toStdString();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
