@@ -337,6 +337,16 @@ TEST_F(TypeWindow, AFailedWriteBackShowsTheServersMessageAndChangesNothing)
     EXPECT_EQ(w->typyP(), typyP);
 }
 
+TEST_F(TypeWindow, ACopyThatCannotBeMadeEndsTheCommandWithTheServersMessage)
+{
+    auto w = start("01");
+    c().execute("create view _pokl_typd as select 1 as x");  // no table can take its name
+    EXPECT_FALSE(withDefinitions(*w, [](Tdefinice &) {}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.front().text.contains("_pokl_typd")) << dialogs.texts().join('\n').toStdString();
+    c().execute("drop view _pokl_typd");
+}
+
 TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
 {
     auto w = start("01");
