@@ -269,7 +269,7 @@ TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
             EXPECT_EQ(columnTexts(d, "sazba").front(), wrong);
             // Moving to another row is refused as well.
             d.navNext->click();
-            QTest::qWait(1);
+            QCoreApplication::processEvents();  // the refusal moves back once the view is done
             EXPECT_EQ(d.suiDBGrid1->currentIndex().row(), 0);
         }
         edit(d, 0, "sazba", "n");
