@@ -74,7 +74,10 @@ void BottomPanel::setBalances(const std::optional<double> &cash, const std::opti
 
 void BottomPanel::popUpPrintMenu()
 {
-    suiPopupMenu2->popup(suiButton3->mapToGlobal(QPoint(suiButton3->width(), 0)));
+    // Just right of the button, opening upwards as its arrow shows, so the
+    // menu never lies under the arrow that was clicked.
+    const QPoint topRight = suiButton3->mapToGlobal(QPoint(suiButton3->width(), 0));
+    suiPopupMenu2->popup(topRight - QPoint(0, suiPopupMenu2->sizeHint().height()));
 }
 
 void BottomPanel::arrange()
