@@ -217,6 +217,44 @@ TEST_F(TypeDefinitions, AWriteBackWhoseInsertFailsLeavesTheTypesAsTheyWere)
     c().execute("drop trigger if exists no_types");
 }
 
+TEST_F(TypeDefinitions, ADeadlockIsTriedAgainAsAWholeAndAtLastReported)
+{
+    // The server reports a deadlock for the first `failures` inserts; the
+    // count survives the rollbacks in a table outside transactions.
+    const auto conflicts = [&](int failures) {
+        c().execute("drop trigger if exists conflict");
+        c().execute("create or replace table tries (n int) engine=MyISAM");
+        c().execute("insert into tries values (0)");
+        c().execute("create trigger conflict before insert on pokl_typd for each row begin "
+                    "update tries set n = n + 1; "
+                    "if (select n from tries) <= " +
+                    std::to_string(failures) +
+                    " then signal sqlstate '40001' set mysql_errno = 1213, message_text = 'Deadlock found'; "
+                    "end if; end");
+    };
+    seed();
+    WorkingCopy copy(c(), "01");
+    copy.open();
+    copy.remove(0);
+    const std::vector<std::string> before = dump();
+
+    conflicts(3);
+    try {
+        copy.writeBack();
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.code(), 1213u);
+    }
+    EXPECT_EQ(lines("select n from tries"), std::vector<std::string>{"3"});
+    EXPECT_EQ(dump(), before);
+
+    conflicts(2);
+    copy.writeBack();
+    EXPECT_EQ(lines("select zkratka from pokl_typd where stredisko = '01' order by zkratka"),
+              (std::vector<std::string>{"PHM", "TH"}));
+    c().execute("drop trigger conflict");
+}
+
 TEST_F(TypeDefinitions, AfterAWriteBackTheEntriesComeInTheDatabasesOrder)
 {
     seed();
