@@ -6,6 +6,7 @@
 #include "update/check.h"
 
 #include <QCoreApplication>
+#include <QNetworkInterface>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -60,14 +61,15 @@ private:
     int savedOut_ = -1, savedErr_ = -1;
 };
 
-update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nullptr)
+update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nullptr,
+                             const QString &ownAddress = QStringLiteral("127.0.0.1"))
 {
     update::CheckRequest r;
     r.programFile = folder.programFile();
     r.programDir = folder.programDir();
     r.settingsFile = folder.settingsFile();
     r.sharedFile = folder.sharedFile();
-    r.ownAddress = QStringLiteral("127.0.0.1");
+    r.ownAddress = ownAddress;
     CapturedOutput captured;
     const update::CheckResult result = update::Aktualizaceprogr(r);
     const QByteArray text = captured.text();
@@ -276,6 +278,48 @@ TEST(UpdateCheck, PassiveOnlyForTheExactTextTrue)
         EXPECT_EQ(passiveSeen, c.passiveMode) << commands.join(u' ').toStdString();
         EXPECT_EQ(activeSeen, !c.passiveMode) << commands.join(u' ').toStdString();
         EXPECT_EQ(logLines(folder, QStringLiteral("../ftplog/varnel.log")).value(6), QLatin1String(c.logged));
+    }
+}
+
+TEST(UpdateCheck, TheConnectionsGoOutFromTheOwnAddress)
+{
+    QString external;  // an address of this machine that is not the loopback
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            external = a.toString();
+    if (external.isEmpty())
+        GTEST_SKIP() << "this machine has no IPv4 address besides the loopback";
+
+    const struct {
+        const char *name;
+        QString own;
+        const char *passive;
+        QString seen;  // the peer address the server sees, and the one it connects back to
+    } cases[] = {
+        {"passive from the own address", external, "True", external},
+        {"active from and back to the own address", external, "true", external},
+        // Neither can reach another machine: the system chooses.
+        {"the fallback address", QStringLiteral("255.255.255.255"), "true", QStringLiteral("127.0.0.1")},
+        {"a loopback name", QStringLiteral("127.0.1.1"), "true", QStringLiteral("127.0.0.1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFolder folder;
+        FtpServer server(folder.serverRoot());
+        folder.configure(server.port(), QString::fromLatin1(c.passive));
+        folder.publishVersionBuilt(kOneSecondNewer);
+        folder.publishInstaller(Keys::get().makerPrivate());
+
+        EXPECT_EQ(runCheck(folder, nullptr, c.own).code, QLatin1String("A"));
+
+        for (const QString &line : server.journal()) {
+            EXPECT_EQ(line.section(u' ', 0, 0), c.seen) << line.toStdString();
+            const QString command = line.section(u' ', 1, 1);
+            if (command == QLatin1String("EPRT") || command == QLatin1String("PORT")) {
+                const QString argument = line.section(u' ', 2).replace(u',', u'.');
+                EXPECT_TRUE(argument.contains(c.seen)) << line.toStdString();
+            }
+        }
     }
 }
 
