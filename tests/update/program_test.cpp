@@ -70,11 +70,27 @@ private slots:
                  QStringLiteral("/DIR=") + folder.programDir() + QStringLiteral("/\n"));
     }
 
-    void aFailedCheckLetsTheStartGoOnWhileEventsAreHandled()
+    void aFailedCheckLetsTheStartGoOn_data()
     {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("message");  // the eighth line of varnel.log, its start
+        QTest::newRow("login refused") << "wrong password"
+                                       << "530 ";
+        QTest::newRow("server unreachable") << "none"
+                                            << "Failed to connect";
+        // A server on this thread: it can answer only while the thread
+        // handles events during the check.
+        QTest::newRow("server busy") << "this thread"
+                                     << "421 Too many users, try later.";
+    }
+    void aFailedCheckLetsTheStartGoOn()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, message);
         UpdateFolder folder;
-        // An update server on this thread: it can answer only while the
-        // thread handles events during the check.
+        FtpServer ftp(folder.serverRoot());
+        folder.publishVersionBuilt(QStringLiteral("2024-03-05 08:30:16"));
+        folder.publishInstaller(Keys::get().makerPrivate());
         QTcpServer busy;
         QVERIFY(busy.listen(QHostAddress::LocalHost));
         connect(&busy, &QTcpServer::newConnection, &busy, [&busy] {
@@ -82,7 +98,12 @@ private slots:
             s->write("421 Too many users, try later.\r\n");
             s->disconnectFromHost();
         });
-        folder.configure(busy.serverPort());
+        if (server == QLatin1String("wrong password")) {
+            folder.configure(ftp.port());
+            UpdateFolder::setLogOn(folder.sharedFile(), {{"FTPpassword", QStringLiteral("nesprávné")}});
+        } else {
+            folder.configure(server == QLatin1String("none") ? closedPort() : busy.serverPort());
+        }
         UpdateFolder::setLogOn(folder.sharedFile(), {{"SQLport", QString::number(closedPort())}});
         QTemporaryDir instanceDir;
         ScriptedDialogs dialogs;
@@ -92,7 +113,8 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena.")});
 
         const QString varnel = QString::fromUtf8(readAll(folder.log(QStringLiteral("../ftplog/varnel.log"))));
-        QCOMPARE(varnel.split(u'\n', Qt::SkipEmptyParts).value(7), QStringLiteral("421 Too many users, try later."));
+        const QString line = varnel.split(u'\n', Qt::SkipEmptyParts).value(7);
+        QVERIFY2(line.startsWith(message), qPrintable(line));
         QVERIFY(!QFileInfo::exists(folder.log(QStringLiteral("../updlog/pokladna.log"))));
         QVERIFY(!QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.exe"))));
     }
