@@ -141,6 +141,17 @@ TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
          },
          "E"},
         {"no version file", [](const UpdateFolder &) {}, "E"},
+        // A folder that cannot be entered does not matter: the files are
+        // looked for where the login left the session.
+        {"no folder kelmar/varnel05, the files in the login folder",
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate());
+             for (const char *name : {"setuptilo.ver", "setuptilo.exe", "setuptilo.exe.sig"})
+                 QFile::rename(f.published(QLatin1String(name)), f.serverRoot() + u'/' + QLatin1String(name));
+             QDir(f.serverRoot()).rmpath(QStringLiteral("kelmar/varnel05"));
+         },
+         "A"},
         {"an installer changed after it was signed",
          [](const UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
@@ -187,7 +198,10 @@ TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
         EXPECT_EQ(result.code, QLatin1String(c.expected));
         const QString installer = folder.inProgram(QStringLiteral("setuptilo.exe"));
         if (result.code == QLatin1String("A")) {
-            EXPECT_EQ(readAll(installer), readAll(folder.published(QStringLiteral("setuptilo.exe"))));
+            QByteArray published = readAll(folder.published(QStringLiteral("setuptilo.exe")));
+            if (published.isEmpty())
+                published = readAll(folder.serverRoot() + QStringLiteral("/setuptilo.exe"));
+            EXPECT_EQ(readAll(installer), published);
             EXPECT_EQ(result.installerDigest, sha256(readAll(installer)));
         } else {
             EXPECT_FALSE(QFileInfo::exists(installer));
