@@ -91,9 +91,9 @@ private slots:
         QCOMPARE(rc, 0);
         QVERIFY(pressed);
         QVERIFY2(dialogs.messages.empty(), qPrintable(dialogs.texts().join('|')));
-        // The windows after the main window, in their order, all owned by it.
-        QCOMPARE(windows, (QStringList{"Pokladní doklad", "Detail dokladu", "Seznam dokladů", "Definice typů dokladů",
-                                       "Pokladní kniha", "Seznam DIČ"}));
+        // The windows kept after the main window, in their order, all owned by
+        // it; the reports make their previews when they print.
+        QCOMPARE(windows, (QStringList{"Detail dokladu", "Definice dokladů", "Seznam DIČ"}));
         QCOMPARE(mainWindow(), nullptr);
         QCOMPARE(settingsValue(folder, "fir_Text"), QStringLiteral("Pekárna"));
         // A crash would leave no core file with the passwords.
