@@ -41,6 +41,12 @@ std::string tableName(const QString &name)
     return db::quoteIdentifier(name.toStdString());
 }
 
+std::string createWorkingTable(const std::string &quotedTable, bool ifNotExists)
+{
+    return std::string("CREATE TABLE ") + (ifNotExists ? "IF NOT EXISTS " : "") + quotedTable +
+           " (pracradek INT NOT NULL AUTO_INCREMENT INVISIBLE PRIMARY KEY) ";
+}
+
 QString text(const db::ResultSet &r, std::string_view column)
 {
     return fromView(r.view(column));

@@ -26,6 +26,14 @@ db::Param timestamp(const QDateTime &t);
 // text (see db::quoteIdentifier). Throws db::Error.
 std::string tableName(const QString &name);
 
+// The head of the statement that creates a working table from a selection
+// of pokladna: "CREATE TABLE `w` (...) ", the selection to follow. The table
+// gets a key of its own that select * and inserts without a column list do
+// not see, so it keeps the columns of pokladna in their order while a
+// Galera cluster, which refuses deletes on a table without a primary key,
+// can replicate its rows.
+std::string createWorkingTable(const std::string &quotedTable, bool ifNotExists = false);
+
 // From results: the current row and a column named, or a row and a column.
 // NULL reads as an empty text, and as an invalid date or time.
 QString text(const db::ResultSet &r, std::string_view column);

@@ -42,7 +42,7 @@ ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialog
     const std::string w = sqlvalues::tableName(request.workingTable);
     connection.execute("drop table if exists " + w);
     connection.execute("drop temporary table if exists " + w);
-    connection.execute("CREATE TABLE " + w + " select * from pokladna where pokdoklad = ?",
+    connection.execute(sqlvalues::createWorkingTable(w) + "select * from pokladna where pokdoklad = ?",
                        {sqlvalues::text(request.pokdoklad)});
 
     // Numbered and stored under the lock, so that nobody takes the number

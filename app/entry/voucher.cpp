@@ -41,7 +41,7 @@ void createWorkingTableForNewVoucher(db::Connection &connection, const QString &
     const std::string w = W(workingTable);
     connection.execute("drop table if exists " + w);
     connection.execute("drop temporary table if exists " + w);
-    connection.execute("CREATE TABLE " + w + " select * from pokladna limit 0");
+    connection.execute(sqlvalues::createWorkingTable(w) + "select * from pokladna limit 0");
     connection.execute("insert into " + w +
                            " (cislo, datum, zedne, platba, kc, castka, predko, dic, phm, nstredisko, eet) "
                            "values (1, ?, ?, ?, 0, 0, '', '', 0, ?, 'N')",

@@ -108,7 +108,7 @@ void createEmptyWorkingTable(db::Connection &connection, const QString &workingT
 {
     const std::string table = sqlvalues::tableName(workingTable);
     connection.execute("drop table if exists " + table);
-    connection.execute("CREATE TABLE IF NOT EXISTS " + table + " select * from pokladna\r\nwhere pohyb = \"Y\"");
+    connection.execute(sqlvalues::createWorkingTable(table, true) + "select * from pokladna\r\nwhere pohyb = \"Y\"");
     connection.execute("truncate table " + table);
 }
 
