@@ -122,10 +122,13 @@ private:
     std::vector<db::Param> params_;
 };
 
-// Marks the start of the first attempt at a row, so that a run that ends
-// during the exchange leaves it Failed and a re-send takes it a minute
-// later. Of two runs that found the row untried, only one gets it.
-bool claimUntried(db::Connection &c, std::int64_t id, const Moment &sending, bool first, Timing &timing)
+// Marks the start of an attempt at a row, so that a run that ends during
+// the exchange leaves it Failed and a re-send takes it a minute later. The
+// row is taken only while it is as the run read it (no FIK, the same time
+// of the latest attempt): of two runs that found it, on one server or on
+// two nodes of a cluster, only one gets it.
+bool claim(db::Connection &c, std::int64_t id, const std::optional<db::DateTime> &previous, const Moment &sending,
+           bool first, Timing &timing)
 {
     std::vector<db::Param> p{db::Param{sending.local}, db::text(kUnfinished)};
     std::string sql = "update eet set dat_odesl = ?, chyba = ?";
@@ -133,10 +136,18 @@ bool claimUntried(db::Connection &c, std::int64_t id, const Moment &sending, boo
         sql += ", prvni_zaslani = ?";
         p.push_back(db::text("N"));
     }
-    sql += " where id = ? and dat_odesl is null";
+    sql += " where id = ? and isnull(fik) and dat_odesl <=> ?";
     p.push_back(db::integer(id));
+    p.push_back(previous ? db::Param{*previous} : db::null());
     Timing::Scope t(timing.database);
-    return c.execute(sql, p) == 1;
+    try {
+        return c.execute(sql, p) == 1;
+    } catch (const db::Error &e) {
+        // A cluster's certification conflict: another run's claim came first.
+        if (e.code() == 1213)
+            return false;
+        throw;
+    }
 }
 
 enum class Attempt { Accepted, Failed, TakenByAnotherRun };
@@ -164,7 +175,7 @@ Attempt sendCurrentRow(db::Connection &c, db::ResultSet &row, regclient::EetClie
     const std::string totalText = row.text("celk_trzba");
     const std::string total = regclient::formatAmount(totalText).value_or(totalText);
 
-    if (row.isNull("dat_odesl") && !claimUntried(c, id, sending, first, timing))
+    if (!claim(c, id, row.isNull("dat_odesl") ? std::nullopt : row.toDateTime("dat_odesl"), sending, first, timing))
         return Attempt::TakenByAnotherRun;
 
     RowUpdate u;
@@ -301,12 +312,8 @@ int Sender::resendPending(bool all)
     db::ResultSet rows;
     {
         Timing::Scope t(timing_.database);
-        // Cash registers closing at the same moment would each send every
-        // pending sale; one run per database at a time sends, the others
-        // have nothing to do. The server drops the lock with the connection.
-        db::ResultSet lock = c.query("select get_lock(concat('regpost-resend-', md5(database())), 0) as l");
-        if (!lock.next() || lock.isNull("l") || lock.toInt("l") != 1)
-            return 0;
+        // Cash registers closing at the same moment may each run; every row
+        // is claimed before it is sent, so each sale goes out once.
         rows = all ? c.query("select " + std::string(kSaleColumns) + " from eet where " + where)
                    : c.query("select " + std::string(kSaleColumns) + " from eet where " + where,
                              {db::text(config->eet.idProvoz)});
