@@ -104,6 +104,16 @@ CREATE TABLE IF NOT EXISTS pokl_eet (
   PRIMARY KEY (stredisko)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1250 COLLATE=cp1250_general_ci;
 
+-- One row per cost centre, advanced by every writer of voucher numbers in
+-- its transaction: the row lock (on a Galera cluster, the replicated row)
+-- serialises the numbering of a centre. The numbers themselves come from
+-- pokladna; zmeny only counts the changes.
+CREATE TABLE IF NOT EXISTS pokl_cislovani (
+  stredisko   VARCHAR(3) NOT NULL,
+  zmeny       BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (stredisko)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1250 COLLATE=cp1250_general_ci;
+
 -- Start log of the suite's modules (the newer layout, eleven columns).
 CREATE TABLE IF NOT EXISTS historiem (
   id            INT NOT NULL AUTO_INCREMENT,

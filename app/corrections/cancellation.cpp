@@ -1,6 +1,7 @@
 #include "cancellation.h"
 
-#include "db/transaction.h"
+#include "entry/numbering.h"
+#include "entry/voucher.h"
 
 namespace corrections {
 
@@ -58,19 +59,33 @@ bool cancelLastVoucher(db::Connection &connection, shell::Dialogs &dialogs, cons
     if (!dialogs.ask(kCancelCaption, kCancelQuestion, shell::kOkZpet))
         return false;
 
-    // Read again under a lock: another workstation may have stored a line of
-    // the centre or registered this one while the question was open.
-    db::Transaction transaction(connection);
-    auto row = connection.query(std::string(kNewest) + " for update", {db::integer(*centre)});
-    if (!row.next() || row.toInt("id") != *newest)
-        return refuseNotNewest();
-    if (row.text("eet") == "A") {
-        dialogs.show(kCancelCaption, shell::DialogIcon::Information, kCancelEet);
-        return false;
+    // Read again under the centre's numbering: another workstation may have
+    // stored a line of the centre or registered this one while the question
+    // was open. On a cluster a line stored on another node at the same
+    // moment aborts one of the two; the check is then made again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            entry::NumberingLock lock(connection, request.centre, request.lockWaitSeconds);
+            if (!lock.held()) {
+                dialogs.show(kCancelCaption, shell::DialogIcon::Information, entry::kNumberingBusy);
+                return false;
+            }
+            auto row = connection.query(std::string(kNewest) + " for update", {db::integer(*centre)});
+            if (!row.next() || row.toInt("id") != *newest)
+                return refuseNotNewest();
+            if (row.text("eet") == "A") {
+                dialogs.show(kCancelCaption, shell::DialogIcon::Information, kCancelEet);
+                return false;
+            }
+            connection.execute("delete from pokladna where id = ?", {db::integer(*newest)});
+            lock.commit();
+            return true;
+        } catch (const db::Error &e) {
+            if (!entry::isNumberingConflict(e) || attempt == entry::kNumberingAttempts)
+                throw;
+            entry::pauseBeforeRetry(attempt);
+        }
     }
-    connection.execute("delete from pokladna where id = ?", {db::integer(*newest)});
-    transaction.commit();
-    return true;
 }
 
 }  // namespace corrections

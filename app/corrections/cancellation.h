@@ -22,6 +22,7 @@ struct CancelRequest {
     QString filtrtypu;
     QString centre;                    // the centre in force
     std::optional<qint64> selectedId;  // id of the row selected in the list; none without one
+    int lockWaitSeconds = 5;           // for the centre's numbering
 };
 
 // Refusals go to the dialogs; true when a line was deleted. A database error

@@ -22,6 +22,70 @@ std::optional<QString> refusal(const ReversalRequest &r)
     return std::nullopt;
 }
 
+ReversalResult storeNumbered(db::Connection &connection, shell::Dialogs &dialogs, const ReversalRequest &request,
+                             const std::string &w, entry::NumberingLock &lock, bool *handedOff)
+{
+    auto first = connection.query("select zedne from " + w + " order by cislo limit 1");
+    if (!first.next() || first.isNull("zedne")) {
+        dialogs.error(kReversalCaption, QStringLiteral("Doklad ") + request.pokdoklad + QStringLiteral(" nenalezen!"));
+        return {ReversalStatus::Refused, {}};
+    }
+    // Numbered as a voucher of the source's date: the number begins with
+    // that year, and the sequences are those of that year and centre.
+    const QDate zedne = sqlvalues::date(first, "zedne");
+    const entry::VoucherNumber number = entry::nextVoucherNumber(connection, request.centre, request.identifier, zedne);
+
+    const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
+    std::string update = "update " + w +
+                         " set id = 0, kc = kc * -1, zakl = zakl * -1, zaok = zaok * -1, dan = dan * -1, "
+                         "text = concat('STORNO - ', ifnull(text, '')), datumzauct = '1900-01-01 00:00:00', "
+                         "datum = ?, pokdoklad = ?, cidokrok = ?, cidok = ?";
+    if (request.receipt)
+        update += ", fik = NULL, pkp = NULL, bkp = NULL, rezim = NULL, provoz = NULL, kasa = NULL";
+    connection.execute(update, {sqlvalues::timestamp(now), sqlvalues::text(number.pokdoklad),
+                                db::integer(number.cidokrok), db::integer(number.cidok)});
+
+    auto lines = connection.query("select eet from " + w + " order by cislo limit 1");
+    if (lines.next() && lines.text("eet") == "A" && request.handoff) {
+        *handedOff = true;
+        const entry::HandoffOutcome outcome = request.handoff();
+        if (!outcome.error.isEmpty())
+            dialogs.error(kReversalCaption, outcome.error);
+        if (outcome.result == entry::HandoffResult::SenderFailed) {
+            // The working table keeps the reversal.
+            lock.keepWhatIsDone();
+            return {ReversalStatus::HandoffFailed, {}};
+        }
+    }
+
+    lock.ensureOpen();
+    connection.executeScript("insert into pokladna select * from " + w + ";");
+    lock.commit();
+    return {ReversalStatus::Stored, number.pokdoklad};
+}
+
+// One try at numbering and storing the reversal in W, whole or not at all.
+ReversalResult numberAndStore(db::Connection &connection, shell::Dialogs &dialogs, const ReversalRequest &request,
+                              const std::string &w, bool *handedOff)
+{
+    // Numbered and stored under the centre's numbering, so that nobody takes
+    // the number between the two.
+    entry::NumberingLock lock(connection, request.centre, request.lockWaitSeconds);
+    if (!lock.held()) {
+        dialogs.error(kReversalCaption, entry::kNumberingBusy);
+        return {ReversalStatus::NumberingBusy, {}};
+    }
+    try {
+        return storeNumbered(connection, dialogs, request, w, lock, handedOff);
+    } catch (const db::Error &e) {
+        // A failed statement leaves the working table as far as it came; a
+        // lost race leaves nothing, for the next try.
+        if (!entry::isNumberingConflict(e))
+            lock.keepWhatIsDone();
+        throw;
+    }
+}
+
 }  // namespace
 
 ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialogs, const ReversalRequest &request)
@@ -45,45 +109,26 @@ ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialog
     connection.execute(sqlvalues::createWorkingTable(w) + "select * from pokladna where pokdoklad = ?",
                        {sqlvalues::text(request.pokdoklad)});
 
-    // Numbered and stored under the lock, so that nobody takes the number
-    // between the two.
-    entry::NumberingLock lock(connection, request.centre, request.lockWaitSeconds);
-    if (!lock.held()) {
-        dialogs.error(kReversalCaption, entry::kNumberingBusy);
-        return {ReversalStatus::NumberingBusy, {}};
+    // On a cluster a reversal that raced a writer of another node is rolled
+    // back whole and made again with fresh numbers, unless its sale went to
+    // EET under the old ones.
+    for (int attempt = 1;; ++attempt) {
+        bool handedOff = false;
+        try {
+            ReversalResult result = numberAndStore(connection, dialogs, request, w, &handedOff);
+            if (result.status == ReversalStatus::Stored)
+                connection.execute("truncate table " + w);
+            return result;
+        } catch (const db::Error &e) {
+            if (!entry::isNumberingConflict(e))
+                throw;
+            if (handedOff || attempt == entry::kNumberingAttempts) {
+                dialogs.error(kReversalCaption, entry::kNumberingBusy);
+                return {ReversalStatus::NumberingBusy, {}};
+            }
+            entry::pauseBeforeRetry(attempt);
+        }
     }
-
-    auto first = connection.query("select zedne from " + w + " order by cislo limit 1");
-    if (!first.next() || first.isNull("zedne")) {
-        dialogs.error(kReversalCaption, QStringLiteral("Doklad ") + request.pokdoklad + QStringLiteral(" nenalezen!"));
-        return {ReversalStatus::Refused, {}};
-    }
-    // Numbered as a voucher of the source's date: the number begins with
-    // that year, and the sequences are those of that year and centre.
-    const QDate zedne = sqlvalues::date(first, "zedne");
-    const entry::VoucherNumber number = entry::nextVoucherNumber(connection, request.centre, request.identifier, zedne);
-
-    const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
-    std::string update = "update " + w +
-                         " set id = 0, kc = kc * -1, zakl = zakl * -1, zaok = zaok * -1, dan = dan * -1, "
-                         "text = concat('STORNO - ', ifnull(text, '')), datumzauct = '1900-01-01 00:00:00', "
-                         "datum = ?, pokdoklad = ?, cidokrok = ?, cidok = ?";
-    if (request.receipt)
-        update += ", fik = NULL, pkp = NULL, bkp = NULL, rezim = NULL, provoz = NULL, kasa = NULL";
-    connection.execute(update, {sqlvalues::timestamp(now), sqlvalues::text(number.pokdoklad),
-                                db::integer(number.cidokrok), db::integer(number.cidok)});
-
-    auto lines = connection.query("select eet from " + w + " order by cislo limit 1");
-    if (lines.next() && lines.text("eet") == "A" && request.handoff) {
-        const entry::HandoffOutcome outcome = request.handoff();
-        if (!outcome.error.isEmpty())
-            dialogs.error(kReversalCaption, outcome.error);
-        if (outcome.result == entry::HandoffResult::SenderFailed)
-            return {ReversalStatus::HandoffFailed, {}};
-    }
-
-    connection.executeScript("insert into pokladna select * from " + w + ";truncate table " + w + ";");
-    return {ReversalStatus::Stored, number.pokdoklad};
 }
 
 }  // namespace corrections

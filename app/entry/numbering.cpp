@@ -2,6 +2,12 @@
 
 #include "appcommon/sqlvalues.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace entry {
 
 namespace {
@@ -51,26 +57,96 @@ VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centr
     return n;
 }
 
-std::string numberingLockName(const QString &centre)
+bool isNumberingConflict(const db::Error &e)
 {
-    return "pokladna.cislovani." + centre.toStdString();
+    return e.code() == 1213;
 }
+
+void pauseBeforeRetry(int attempt)
+{
+    // The next try waits for the row behind the winner anyway; a few
+    // milliseconds only keep the losers from arriving together.
+    const int most = std::min(attempt, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(0, most + 1)));
+}
+
+namespace {
+
+// The session's causality setting when the server is a node of a Galera
+// cluster, nothing otherwise.
+std::optional<std::int64_t> clusterSyncWait(db::Connection &connection)
+{
+    try {
+        auto r = connection.query("select @@wsrep_on as c, @@session.wsrep_sync_wait as w");
+        if (r.next() && !r.isNull("c") && r.toInt("c") == 1)
+            return r.toInt("w");
+        return std::nullopt;
+    } catch (const db::Error &e) {
+        if (e.code() == 1193)  // a server without Galera support
+            return std::nullopt;
+        throw;
+    }
+}
+
+}  // namespace
 
 NumberingLock::NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds)
-    : connection_(connection), name_(numberingLockName(centre))
+    : connection_(connection)
 {
-    auto r = connection_.query("select get_lock(?, ?) as l", {db::text(name_), db::integer(waitSeconds)});
-    held_ = r.next() && !r.isNull("l") && r.toInt("l") == 1;
+    const std::optional<std::int64_t> syncWait = clusterSyncWait(connection);
+    // Each statement sees what the others committed before it: the maxima
+    // after the row is ours, the sale the EET sender stored meanwhile.
+    connection.execute("set transaction isolation level read committed");
+    transaction_.emplace(connection);
+    // On a cluster the row's change first waits until the node has applied
+    // what the cluster committed before it (a writer of another node may
+    // hold the row), then goes out at once as a fragment of its own, so that
+    // every node holds the row for us until the end: another node's writer
+    // waits for it instead of failing at its commit.
+    if (syncWait)
+        connection.execute("set session wsrep_sync_wait = 15, wsrep_trx_fragment_unit = 'statements', "
+                           "wsrep_trx_fragment_size = 1");
+    const auto restore = [&] {
+        if (syncWait)
+            connection.execute("set session wsrep_sync_wait = " + std::to_string(*syncWait) +
+                               ", wsrep_trx_fragment_size = 0");
+    };
+    try {
+        connection.execute("set statement innodb_lock_wait_timeout = " + std::to_string(std::max(waitSeconds, 1)) +
+                               " for insert into pokl_cislovani (stredisko, zmeny) values (?, 1) "
+                               "on duplicate key update zmeny = zmeny + 1",
+                           {sqlvalues::text(centre)});
+        restore();
+    } catch (const db::Error &e) {
+        restore();
+        if (e.code() != 1205)  // lock wait timeout: another writer holds it
+            throw;
+        transaction_.reset();
+    }
 }
 
-NumberingLock::~NumberingLock()
+NumberingLock::~NumberingLock() = default;
+
+void NumberingLock::ensureOpen() const
 {
-    if (!held_)
-        return;
+    if (!transaction_)
+        throw db::Error("The numbering of the centre is not held");
+    if (!connection_.inTransaction())
+        throw db::Error("The transaction was rolled back by a conflicting change of another workstation", 1213);
+}
+
+void NumberingLock::commit()
+{
+    ensureOpen();
+    transaction_->commit();
+}
+
+void NumberingLock::keepWhatIsDone() noexcept
+{
     try {
-        connection_.query("select release_lock(?)", {db::text(name_)});
+        commit();
     } catch (const db::Error &) {
-        // A lost connection releases the lock by itself.
+        // Rolled back instead: nothing of it reached pokladna either way.
     }
 }
 

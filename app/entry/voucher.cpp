@@ -138,26 +138,11 @@ void prepareNextLine(db::Connection &connection, const QString &workingTable, co
     transaction.commit();
 }
 
-CommitResult commitVoucher(db::Connection &connection, const QString &workingTable, const CommitSettings &s)
+namespace {
+
+CommitResult storeNumbered(db::Connection &connection, const std::string &w, const CommitSettings &s,
+                           NumberingLock &lock, bool *handedOff)
 {
-    const std::string w = W(workingTable);
-
-    auto mixed = connection.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
-    if (mixed.rowCount() > 1)
-        return {CommitStatus::Mixed, kMixed};
-
-    auto total = connection.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
-    const double voucher = total.next() ? total.toDouble("celkemdoklad") : 0;
-    // Sums of doubles carry noise; a balance that is exactly 0 must pass.
-    if (RoundDecimals(s.stavkasy + voucher, 2) < 0)
-        return {CommitStatus::NegativeBalance, kNegative};
-
-    // Everything from here on changes W or pokladna, so it waits for the
-    // centre's numbering lock before touching either.
-    NumberingLock lock(connection, s.centre, s.lockWaitSeconds);
-    if (!lock.held())
-        return {CommitStatus::NumberingBusy, kNumberingBusy};
-
     // Every line of a voucher enters the book at one moment, so that no
     // period boundary can fall between its lines.
     const QDateTime entered = s.now.isValid() ? s.now : QDateTime::currentDateTime();
@@ -173,11 +158,13 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
     connection.execute("delete from " + w + " where kc = 0");
 
     auto lines = connection.query("select cidok, cidokrok, zedne from " + w + " order by cislo");
-    if (!lines.next())
+    if (!lines.next()) {
+        lock.keepWhatIsDone();
         return {CommitStatus::Empty, kEmptyVoucher};
+    }
 
     // Another workstation of the centre may have stored a voucher since the
-    // lines were numbered: take the numbers again while the lock is held.
+    // lines were numbered: take the numbers again while the numbering is held.
     if (!lines.isNull("zedne")) {
         const QDate voucherDate = sqlvalues::date(lines, "zedne");
         const VoucherNumber next = nextVoucherNumber(connection, s.centre, s.identifier, voucherDate);
@@ -189,14 +176,73 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
     if (s.aktivniEet && s.handoff) {
         auto eetLines = connection.query("select eet from " + w + " where eet = 'A'");
         if (eetLines.rowCount() > 0) {
+            *handedOff = true;
             QString message;
-            if (!s.handoff(&message))
+            if (!s.handoff(&message)) {
+                lock.keepWhatIsDone();
                 return {CommitStatus::HandoffFailed, message};
+            }
         }
     }
 
+    lock.ensureOpen();
     connection.executeScript("insert into pokladna select * from " + w + ";");
+    lock.commit();
     return {};
+}
+
+// One try at the numbered part of the commit, whole or not at all. Sets
+// *handedOff once the EET hand-off ran: the sale is registered from then on
+// and must not be registered again by another try.
+CommitResult numberAndStore(db::Connection &connection, const std::string &w, const CommitSettings &s, bool *handedOff)
+{
+    // Everything from here on changes W or pokladna, so it waits for the
+    // centre's numbering before touching either.
+    NumberingLock lock(connection, s.centre, s.lockWaitSeconds);
+    if (!lock.held())
+        return {CommitStatus::NumberingBusy, kNumberingBusy};
+    try {
+        return storeNumbered(connection, w, s, lock, handedOff);
+    } catch (const db::Error &e) {
+        // A failed statement leaves W as far as it came; a lost race leaves
+        // nothing, for the next try.
+        if (!isNumberingConflict(e))
+            lock.keepWhatIsDone();
+        throw;
+    }
+}
+
+}  // namespace
+
+CommitResult commitVoucher(db::Connection &connection, const QString &workingTable, const CommitSettings &s)
+{
+    const std::string w = W(workingTable);
+
+    auto mixed = connection.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
+    if (mixed.rowCount() > 1)
+        return {CommitStatus::Mixed, kMixed};
+
+    auto total = connection.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
+    const double voucher = total.next() ? total.toDouble("celkemdoklad") : 0;
+    // Sums of doubles carry noise; a balance that is exactly 0 must pass.
+    if (RoundDecimals(s.stavkasy + voucher, 2) < 0)
+        return {CommitStatus::NegativeBalance, kNegative};
+
+    // On a cluster a commit that raced one of another node is rolled back
+    // whole; it is tried again with fresh numbers, unless the sale went to
+    // EET under the old ones.
+    for (int attempt = 1;; ++attempt) {
+        bool handedOff = false;
+        try {
+            return numberAndStore(connection, w, s, &handedOff);
+        } catch (const db::Error &e) {
+            if (!isNumberingConflict(e))
+                throw;
+            if (handedOff || attempt == kNumberingAttempts)
+                return {CommitStatus::NumberingBusy, kNumberingBusy};
+            pauseBeforeRetry(attempt);
+        }
+    }
 }
 
 }  // namespace entry

@@ -163,8 +163,19 @@ void Uprav(db::Connection &connection)
     transaction.commit();
 }
 
+void ensureNumberingTable(db::Connection &connection)
+{
+    // As in db/schema.sql; a database older than it gets it at the start.
+    connection.execute("create table if not exists pokl_cislovani (\r\n"
+                       "stredisko varchar(3) not null,\r\n"
+                       "zmeny bigint not null default 0,\r\n"
+                       "primary key (stredisko)\r\n"
+                       ") engine=InnoDB default charset=cp1250 collate=cp1250_general_ci");
+}
+
 int upkeepSchema(db::Connection &connection)
 {
+    ensureNumberingTable(connection);
     int added = 0;
     for (const UpkeepColumn &c : kUpkeepColumns) {
         const bool wasAdded = Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),

@@ -60,7 +60,12 @@ struct UpkeepColumn {
 // The columns older databases may lack, in the order they are added.
 extern const std::array<UpkeepColumn, 11> kUpkeepColumns;
 
-// Doplnstruk for every column above, then Uprav when cidokrok was added.
+// Creates pokl_cislovani, the row per centre that serialises the numbering
+// of vouchers, when the database lacks it.
+void ensureNumberingTable(db::Connection &connection);
+
+// The numbering table, then Doplnstruk for every column above, then Uprav
+// when cidokrok was added.
 // Returns the number of columns added. Throws db::Error.
 int upkeepSchema(db::Connection &connection);
 

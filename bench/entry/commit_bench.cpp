@@ -96,11 +96,18 @@ void commit(db::Connection &c)
 void bareStatements(db::Connection &c)
 {
     const std::string w = sqlvalues::tableName(kW);
-    const std::string lock = entry::numberingLockName(kCentre);
     const int year = QDate::currentDate().year();
     c.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
     c.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
-    c.query("select get_lock(?, ?) as l", {db::text(lock), db::integer(5)});
+    auto cluster = c.query("select @@wsrep_on as c");
+    const bool onCluster = cluster.next() && cluster.toInt("c") == 1;
+    c.execute("set transaction isolation level read committed");
+    c.execute("start transaction");
+    c.execute(std::string("set statement innodb_lock_wait_timeout = 5") +
+                  (onCluster ? ", wsrep_trx_fragment_unit = 'statements', wsrep_trx_fragment_size = 1" : "") +
+                  " for insert into pokl_cislovani (stredisko, zmeny) values (?, 1) "
+                  "on duplicate key update zmeny = zmeny + 1",
+              {txt(kCentre)});
     const QDateTime now = QDateTime::currentDateTime();
     c.execute("update " + w + " set datum = ?",
               {db::DateTime{now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
@@ -114,7 +121,7 @@ void bareStatements(db::Connection &c)
             {txt(kCentre), db::DateTime{year, 1, 1, 0, 0, 0, true}, db::DateTime{year, 12, 31, 0, 0, 0, true}});
     c.query("select eet from " + w + " where eet = 'A'");
     c.executeScript("insert into pokladna select * from " + w + ";");
-    c.query("select release_lock(?)", {db::text(lock)});
+    c.commit();
 }
 
 void removeOwnVouchers(db::Connection &c)

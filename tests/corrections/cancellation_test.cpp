@@ -2,6 +2,8 @@
 // is refused, and that only that one line goes.
 
 #include "corrections/cancellation.h"
+#include "entry/numbering.h"
+#include "entry/voucher.h"
 #include "support/scripteddialogs.h"
 #include "support/testdb.h"
 
@@ -163,6 +165,22 @@ TEST_F(Cancellation, ALineRegisteredWhileTheQuestionIsOpenIsKept)
     EXPECT_FALSE(cancel(request(selected)));
     EXPECT_EQ(dialogs.texts(), QStringList({kCancelQuestion, kCancelEet}));
     EXPECT_EQ(ids(), std::vector<qint64>{selected});
+}
+
+// A workstation numbering a voucher of the centre holds the cancel off: the
+// line it is storing would be the newest.
+TEST_F(Cancellation, WaitsForAVoucherBeingNumberedInTheCentre)
+{
+    const qint64 id = stored("01", "2024901001");
+    db::Connection other;
+    other.connect(database.options());
+    entry::NumberingLock numbering(other, "01", 5);
+    ASSERT_TRUE(numbering.held());
+    CancelRequest r = request(id);
+    r.lockWaitSeconds = 1;
+    EXPECT_FALSE(cancel(r));
+    EXPECT_EQ(dialogs.texts(), QStringList({kCancelQuestion, entry::kNumberingBusy}));
+    EXPECT_EQ(ids(), std::vector<qint64>{id});
 }
 
 }  // namespace

@@ -224,9 +224,8 @@ TEST_F(EntryDb, NumberingLockHeldElsewhereLeavesTheVoucherOpen)
 {
     db::Connection other;
     other.connect(database.options());
-    auto got = other.query("select get_lock(?, 5)", {db::text(numberingLockName(kCentre))});
-    ASSERT_TRUE(got.next());
-    ASSERT_EQ(got.toInt(0, 0), 1);
+    NumberingLock held(other, kCentre, 5);  // another workstation numbering a voucher
+    ASSERT_TRUE(held.held());
 
     createWorkingTableForNewVoucher(c(), kW, "01", QDate(2017, 3, 5));
     const auto n = saveLine(c(), kW, 1, Typed{}, QDate(2017, 3, 5), QDateTime::currentDateTime());
