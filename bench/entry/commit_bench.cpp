@@ -99,15 +99,19 @@ void bareStatements(db::Connection &c)
     const int year = QDate::currentDate().year();
     c.query("select count(typ) as celkt from " + w + " where pohyb = 'P' group by eet");
     c.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
-    auto cluster = c.query("select @@wsrep_on as c");
+    auto cluster = c.query("select @@wsrep_on as c, @@session.wsrep_sync_wait as w");
     const bool onCluster = cluster.next() && cluster.toInt("c") == 1;
     c.execute("set transaction isolation level read committed");
     c.execute("start transaction");
-    c.execute(std::string("set statement innodb_lock_wait_timeout = 5") +
-                  (onCluster ? ", wsrep_trx_fragment_unit = 'statements', wsrep_trx_fragment_size = 1" : "") +
-                  " for insert into pokl_cislovani (stredisko, zmeny) values (?, 1) "
-                  "on duplicate key update zmeny = zmeny + 1",
+    if (onCluster)
+        c.execute("set session wsrep_sync_wait = 15, wsrep_trx_fragment_unit = 'statements', "
+                  "wsrep_trx_fragment_size = 1");
+    c.execute("set statement innodb_lock_wait_timeout = 5 for insert into pokl_cislovani (stredisko, zmeny) "
+              "values (?, 1) on duplicate key update zmeny = zmeny + 1",
               {txt(kCentre)});
+    if (onCluster)
+        c.execute("set session wsrep_sync_wait = " + std::to_string(cluster.toInt("w")) +
+                  ", wsrep_trx_fragment_size = 0");
     const QDateTime now = QDateTime::currentDateTime();
     c.execute("update " + w + " set datum = ?",
               {db::DateTime{now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
