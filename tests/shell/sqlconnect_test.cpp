@@ -209,6 +209,26 @@ TEST_F(Upkeep, AddsTheElevenColumnsOnceWithTheirTypes)
     EXPECT_EQ(shell::upkeepSchema(t.connection()), 0);
 }
 
+// The row per centre that serialises numbering: made with its key for a
+// database older than it, left as it is at the next start.
+TEST_F(Upkeep, AnOlderDatabaseGetsTheNumberingTableOnce)
+{
+    const auto keys = [&] {
+        std::vector<std::string> out;
+        auto r = t.connection().query("show keys from pokl_cislovani");
+        while (r.next())
+            out.push_back(r.text("Key_name") + "." + r.text("Column_name"));
+        return out;
+    };
+    shell::upkeepSchema(t.connection());
+    EXPECT_EQ(keys(), std::vector<std::string>{"PRIMARY.stredisko"});
+    t.connection().execute("insert into pokl_cislovani (stredisko, zmeny) values ('01', 7)");
+    shell::upkeepSchema(t.connection());
+    auto r = t.connection().query("select zmeny from pokl_cislovani where stredisko = '01'");
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.toInt("zmeny"), 7);
+}
+
 TEST_F(Upkeep, ColumnNamedInUpperCaseIsRecognised)
 {
     t.connection().execute("alter table pokladna add column CIDOKROK int(5) not null default 7");
