@@ -53,7 +53,7 @@ db::ConnectOptions Cluster::options(int node) const
     return o;
 }
 
-ClusterDatabase::ClusterDatabase() : cluster_(Cluster::fromEnvironment())
+ClusterDatabase::ClusterDatabase(const std::string &scriptPath) : cluster_(Cluster::fromEnvironment())
 {
     static std::atomic<int> counter{0};
     name_ = "c" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -62,7 +62,8 @@ ClusterDatabase::ClusterDatabase() : cluster_(Cluster::fromEnvironment())
     admin.execute("drop database if exists " + db::quoteIdentifier(name_));
     admin.execute("create database " + db::quoteIdentifier(name_) + " character set cp1250 collate cp1250_general_ci");
     admin.execute("use " + db::quoteIdentifier(name_));
-    admin.executeScript(testsupport::readFile(testsupport::sourceDir() + "/db/schema.sql"));
+    admin.executeScript(
+        testsupport::readFile(scriptPath.empty() ? testsupport::sourceDir() + "/db/schema.sql" : scriptPath));
 }
 
 ClusterDatabase::~ClusterDatabase()

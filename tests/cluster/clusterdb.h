@@ -23,7 +23,9 @@ struct Cluster {
 
 class ClusterDatabase {
 public:
-    ClusterDatabase();  // empty database on every node with db/schema.sql
+    // An empty database on every node, made by the script (a path) run on
+    // the first node; the default is the install script db/schema.sql.
+    explicit ClusterDatabase(const std::string &scriptPath = "");
     ~ClusterDatabase();
     ClusterDatabase(const ClusterDatabase &) = delete;
     ClusterDatabase &operator=(const ClusterDatabase &) = delete;
