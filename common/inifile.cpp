@@ -157,6 +157,15 @@ IniFile IniFile::parse(std::string_view utf8)
     return f;
 }
 
+IniFile IniFile::loadOrEmpty(const std::string &path)
+{
+    try {
+        return load(path);
+    } catch (const std::runtime_error &) {
+        return parse({});
+    }
+}
+
 IniFile IniFile::load(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

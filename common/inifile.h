@@ -21,6 +21,9 @@ public:
     // Reads a file. A missing file gives an empty IniFile and exists() false;
     // an unreadable one throws std::runtime_error.
     static IniFile load(const std::string &path);
+    // As load, but an unreadable file counts as a missing one: for settings
+    // that have their defaults.
+    static IniFile loadOrEmpty(const std::string &path);
 
     bool exists() const { return exists_; }
 

@@ -13,12 +13,7 @@ namespace {
 
 ini::IniFile loadIni(const QString &path)
 {
-    try {
-        return ini::IniFile::load(QFile::encodeName(path).toStdString());
-    } catch (const std::exception &) {
-        // An unreadable configuration file counts as a missing one.
-        return ini::IniFile::parse({});
-    }
+    return ini::IniFile::loadOrEmpty(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace

@@ -16,11 +16,7 @@ const char *const kMemoSection = "TForm1.suiMemo3_Lines";
 
 ini::IniFile loadFile(const QString &path)
 {
-    try {
-        return ini::IniFile::load(QFile::encodeName(path).toStdString());
-    } catch (const std::exception &) {
-        return ini::IniFile::parse({});
-    }
+    return ini::IniFile::loadOrEmpty(QFile::encodeName(path).toStdString());
 }
 
 std::optional<QString> read(const ini::IniFile &f, const char *section, const QString &key)

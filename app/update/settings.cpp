@@ -10,11 +10,7 @@ namespace {
 
 ini::IniFile loadIni(const QString &path)
 {
-    try {
-        return ini::IniFile::load(QFile::encodeName(path).toStdString());
-    } catch (const std::exception &) {
-        return ini::IniFile::parse({});
-    }
+    return ini::IniFile::loadOrEmpty(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace
