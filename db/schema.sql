@@ -66,6 +66,8 @@ CREATE TABLE IF NOT EXISTS pokladna (
   KEY ix_pokladna_cidok (stredisko, cidok),
   -- next number within a year, selection by voucher date
   KEY ix_pokladna_zedne (stredisko, zedne, cidok, cidokrok),
+  -- cash book balances by voucher date of a centre (covering: no row is read)
+  KEY ix_pokladna_zedne_saldo (stredisko, zedne, rada2, platba, pohyb, kc),
   KEY ix_pokladna_zedne_vse (zedne),
   -- one voucher by its number
   KEY ix_pokladna_doklad (pokdoklad),
