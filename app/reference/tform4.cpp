@@ -85,6 +85,11 @@ void TForm4::setEntries(const std::vector<TaxIdEntry> &entries)
         sortByNumber(shown);
     for (const TaxIdEntry &e : shown)
         new QTreeWidgetItem(suiListView1, {e.number, e.description});
+    // The layout's 70 pixels were meant for Tahoma 8; a wider font must not
+    // cut off the number the cashier picks by.
+    suiListView1->resizeColumnToContents(0);
+    if (suiListView1->header()->sectionSize(0) < 70)
+        suiListView1->header()->resizeSection(0, 70);
 }
 
 void TForm4::clearList()

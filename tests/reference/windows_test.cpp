@@ -459,7 +459,10 @@ TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
         EXPECT_EQ(w.windowTitle(), "Seznam DIČ");
         EXPECT_EQ(w.suiListView1->headerItem()->text(0), "dič");
         EXPECT_EQ(w.suiListView1->headerItem()->text(1), "popis");
-        EXPECT_EQ(w.suiListView1->header()->sectionSize(0), 70);
+        // At least the layout's width, and the whole number visible.
+        const int numberWidth = w.suiListView1->header()->sectionSize(0);
+        EXPECT_GE(numberWidth, 70);
+        EXPECT_GE(numberWidth, w.suiListView1->fontMetrics().horizontalAdvance("CZ12345678"));
         EXPECT_TRUE(w.podlepopisu1->isChecked());
         select(w, 0);
         w.suiButton2->click();
