@@ -4,7 +4,7 @@
 
 namespace printing {
 
-Item leftText(const QString &name, const QString &text, const FontSpec &font, double left, double top, double width)
+Item leftText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width)
 {
     Item item;
     item.name = name;
@@ -14,21 +14,22 @@ Item leftText(const QString &name, const QString &text, const FontSpec &font, do
     return item;
 }
 
-Item rightText(const QString &name, const QString &text, const FontSpec &font, double right, double top)
+Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top)
 {
     Item item = leftText(name, text, font, 0, top, right);
     item.align = Qt::AlignRight;
     return item;
 }
 
-Item centredText(const QString &name, const QString &text, const FontSpec &font, double top, double bandWidth)
+Item centredText(const QString &name, const QString &text, const FontStyle &font, double top, double bandWidth)
 {
     Item item = leftText(name, text, font, 0, top, bandWidth);
     item.align = Qt::AlignHCenter;
     return item;
 }
 
-Item wrappedText(const QString &name, const QString &text, const FontSpec &font, const QRectF &box, Qt::Alignment align)
+Item wrappedText(const QString &name, const QString &text, const FontStyle &font, const QRectF &box,
+                 Qt::Alignment align)
 {
     Item item;
     item.name = name;

@@ -24,11 +24,11 @@ struct PageSetup {
 
 // Texts on a band. A text without a width of its own reaches to the band's
 // edge on the side it grows to; it is cut at its box, never printed past it.
-Item leftText(const QString &name, const QString &text, const FontSpec &font, double left, double top, double width);
-Item rightText(const QString &name, const QString &text, const FontSpec &font, double right, double top);
-Item centredText(const QString &name, const QString &text, const FontSpec &font, double top, double bandWidth);
+Item leftText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width);
+Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top);
+Item centredText(const QString &name, const QString &text, const FontStyle &font, double top, double bandWidth);
 // A text that wraps at blanks within its box.
-Item wrappedText(const QString &name, const QString &text, const FontSpec &font, const QRectF &box,
+Item wrappedText(const QString &name, const QString &text, const FontStyle &font, const QRectF &box,
                  Qt::Alignment align = Qt::AlignLeft);
 Item horizontalLine(const QString &name, double left, double right, double top, QColor colour = Qt::black,
                     Qt::PenStyle pen = Qt::SolidLine);

@@ -8,8 +8,8 @@ namespace printing {
 
 namespace {
 
-const FontSpec kArial{QStringLiteral("Arial"), 10, false, false};
-const FontSpec kTahoma{QStringLiteral("Tahoma"), 10, false, false};
+const FontStyle kArial{QStringLiteral("Arial"), 10, false, false};
+const FontStyle kTahoma{QStringLiteral("Tahoma"), 10, false, false};
 
 // The cash balance up to a moment: before it (" < ") or up to it (" <= ").
 double balanceUpTo(db::Connection &connection, const QString &centre, bool byDocumentDate, const char *comparison,
@@ -47,14 +47,14 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     items.push_back(pageNumber(page, kArial, width));
     items.push_back(centredText(QStringLiteral("QRLabel2"), heading.title, withSize(kTahoma, 15, true), 6.6, width));
     items.push_back(centredText(QStringLiteral("QRLabel13"), heading.period, withSize(kArial, 12), 13.2, width));
-    const FontSpec bold = withSize(kArial, 10, true);
+    const FontStyle bold = withSize(kArial, 10, true);
     items.push_back(
         leftText(QStringLiteral("QRLabel21"), QStringLiteral("POČÁTEČNÍ STAV POKLADNY"), bold, 5.3, 26.5, 100));
     Item opening =
         rightText(QStringLiteral("QRLabel22"), formatPattern(balances.opening, kVoucherPattern), bold, width, 26.5);
     opening.box.setLeft(110);
     items.push_back(opening);
-    const FontSpec small = withSize(kArial, 8);
+    const FontStyle small = withSize(kArial, 8);
     const auto left = [&](const char *name, const QString &text, double x, double w) {
         items.push_back(leftText(QString::fromLatin1(name), text, small, x, 34.4, w));
     };
@@ -82,10 +82,10 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
     band.height = 8.7;
     if (shaded)
         band.background = kShade;
-    const FontSpec font = withSize(kTahoma, 8);
-    const FontSpec bold = withSize(kTahoma, 8, true);
+    const FontStyle font = withSize(kTahoma, 8);
+    const FontStyle bold = withSize(kTahoma, 8, true);
     auto &items = band.items;
-    const auto right = [&](const char *name, const QString &text, const FontSpec &f, double x, double from) {
+    const auto right = [&](const char *name, const QString &text, const FontStyle &f, double x, double from) {
         Item item = rightText(QString::fromLatin1(name), text, f, x, 0);
         item.box.setLeft(from);
         items.push_back(item);
@@ -118,7 +118,7 @@ Band summaryBand(const RunSums &sums, double closing, double width)
     Band band;
     band.height = 21.2;
     auto &items = band.items;
-    const FontSpec bold = withSize(kTahoma, 10, true);
+    const FontStyle bold = withSize(kTahoma, 10, true);
     const auto line = [&](const char *captionName, const QString &caption, const char *valueName, const QString &value,
                           bool strong, double top) {
         items.push_back(leftText(QString::fromLatin1(captionName), caption, strong ? bold : kTahoma, 5.3, top, 100));

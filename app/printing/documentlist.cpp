@@ -7,7 +7,7 @@ namespace printing {
 
 namespace {
 
-const FontSpec kTahoma{QStringLiteral("Tahoma"), 10, false, false};
+const FontStyle kTahoma{QStringLiteral("Tahoma"), 10, false, false};
 
 Band pageHeader(const QString &title, int page, double width)
 {
@@ -17,7 +17,7 @@ Band pageHeader(const QString &title, int page, double width)
     items.push_back(leftText(QStringLiteral("QRLabel1"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
     items.push_back(pageNumber(page, kTahoma, width));
     items.push_back(centredText(QStringLiteral("QRLabel2"), title, withSize(kTahoma, 15, true), 9.3, width));
-    const FontSpec small = withSize(kTahoma, 8);
+    const FontStyle small = withSize(kTahoma, 8);
     const auto column = [&](const char *name, const QString &text, double left, double w) {
         items.push_back(leftText(QString::fromLatin1(name), text, small, left, 21.2, w));
     };
@@ -38,7 +38,7 @@ Band rowBand(const SelectionRow &row, bool shaded)
     band.height = 4.0;
     if (shaded)
         band.background = kShade;
-    const FontSpec font = withSize(kTahoma, 8);
+    const FontStyle font = withSize(kTahoma, 8);
     auto &items = band.items;
     items.push_back(leftText(QStringLiteral("pokdoklad"), row.pokdoklad, font, 0, 0, 17.2));
     items.push_back(leftText(QStringLiteral("datum"), formatStamp(row.datum, QStringLiteral("dd.MM.yyyy hh:mm")), font,
@@ -62,8 +62,8 @@ Band summaryBand(const RunSums &sums)
     Band band;
     band.height = 15.9;
     auto &items = band.items;
-    const FontSpec bold = withSize(kTahoma, 10, true);
-    const auto sum = [&](const char *name, double value, const QString &pattern, const FontSpec &font, double right,
+    const FontStyle bold = withSize(kTahoma, 10, true);
+    const auto sum = [&](const char *name, double value, const QString &pattern, const FontStyle &font, double right,
                          double top) {
         Item item = rightText(QString::fromLatin1(name), formatPattern(value, pattern), font, right, top);
         item.box.setLeft(110);

@@ -55,31 +55,32 @@ QString installedFamily(const QString &family)
     return family;
 }
 
-QFont paintFont(const FontSpec &spec)
+QFont paintFont(const FontStyle &style)
 {
-    QFont font(installedFamily(spec.family));
-    font.setPointSizeF(spec.points);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(installedFamily(style.family));
+    font.setPointSizeF(style.points);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
     return font;
 }
 
-double lineHeightMm(const FontSpec &spec)
+double lineHeightMm(const FontStyle &style)
 {
     static QHash<QString, double> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.points).arg(spec.bold).arg(spec.italic);
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(style.family).arg(style.points).arg(style.bold).arg(style.italic);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    const QFontMetricsF metrics(paintFont(spec), &measureDevice());
+    const QFontMetricsF metrics(paintFont(style), &measureDevice());
     const double height = metrics.height() * kMmPerDot;
     cache.insert(key, height);
     return height;
 }
 
-double textWidthMm(const QString &text, const FontSpec &spec)
+double textWidthMm(const QString &text, const FontStyle &style)
 {
-    const QFontMetricsF metrics(paintFont(spec), &measureDevice());
+    const QFontMetricsF metrics(paintFont(style), &measureDevice());
     return metrics.horizontalAdvance(text) * kMmPerDot;
 }
 

@@ -16,10 +16,10 @@ namespace printing {
 QString installedFamily(const QString &family);
 
 // The font to paint with; sizes in points of the device painted on.
-QFont paintFont(const FontSpec &spec);
+QFont paintFont(const FontStyle &style);
 
 // Measures at print resolution, in millimetres.
-double lineHeightMm(const FontSpec &spec);
-double textWidthMm(const QString &text, const FontSpec &spec);
+double lineHeightMm(const FontStyle &style);
+double textWidthMm(const QString &text, const FontStyle &style);
 
 }  // namespace printing

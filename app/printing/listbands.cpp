@@ -7,7 +7,7 @@ PageSetup listPage()
     return PageSetup{};
 }
 
-Band listFooter(const FontSpec &font, double width)
+Band listFooter(const FontStyle &font, double width)
 {
     Band band;
     band.height = 7.9;
@@ -16,12 +16,12 @@ Band listFooter(const FontSpec &font, double width)
     return band;
 }
 
-Item pageNumber(int page, const FontSpec &font, double width)
+Item pageNumber(int page, const FontStyle &font, double width)
 {
     return rightText(QStringLiteral("QRSysData1"), QStringLiteral("Strana: ") + QString::number(page), font, width, 0);
 }
 
-FontSpec withSize(FontSpec font, double points, bool bold)
+FontStyle withSize(FontStyle font, double points, bool bold)
 {
     font.points = points;
     font.bold = bold;

@@ -15,11 +15,11 @@ inline constexpr double kRuleDrop = 1.5;
 // A4 with 10 mm on every side.
 PageSetup listPage();
 // A rule and the product line.
-Band listFooter(const FontSpec &font, double width);
+Band listFooter(const FontStyle &font, double width);
 // "Strana: " and the page number, at the band's top right.
-Item pageNumber(int page, const FontSpec &font, double width);
+Item pageNumber(int page, const FontStyle &font, double width);
 
-FontSpec withSize(FontSpec font, double points, bool bold = false);
+FontStyle withSize(FontStyle font, double points, bool bold = false);
 
 // Sums of one run: receipts (any pohyb but "V"), expenditures ("V"), and
 // the difference (plus for "P", minus for every other pohyb).

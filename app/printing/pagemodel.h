@@ -15,12 +15,12 @@ namespace printing {
 
 // A font as the report names it (the Windows family the layout was drawn
 // with); fonts.h maps it onto an installed font of the same metrics.
-struct FontSpec {
+struct FontStyle {
     QString family = QStringLiteral("Tahoma");
     double points = 10;
     bool bold = false;
     bool italic = false;
-    friend bool operator==(const FontSpec &, const FontSpec &) = default;
+    friend bool operator==(const FontStyle &, const FontStyle &) = default;
 };
 
 enum class ItemKind { Text, Line, Rect, Image };
@@ -30,7 +30,7 @@ struct Item {
     QString name;  // the component it stands for, e.g. "QRLabel2"
     QRectF box;    // mm; a line runs from its top left to its bottom right
     QString text;
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment align = Qt::AlignLeft;
     bool wrap = false;          // otherwise one line, cut at the box
     QColor colour = Qt::black;  // text, line

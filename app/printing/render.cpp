@@ -80,7 +80,7 @@ private:
 
     QPainter &painter_;
     double scale_;
-    FontSpec font_;
+    FontStyle font_;
     bool fontSet_ = false;
     QPen pen_;
     bool penSet_ = false;

@@ -26,14 +26,14 @@ PageSetup voucherPage()
     return page;
 }
 
-FontSpec tahoma(double points, bool bold = false, bool italic = false)
+FontStyle tahoma(double points, bool bold = false, bool italic = false)
 {
-    return FontSpec{QStringLiteral("Tahoma"), points, bold, italic};
+    return FontStyle{QStringLiteral("Tahoma"), points, bold, italic};
 }
 
-FontSpec courier(double points)
+FontStyle courier(double points)
 {
-    return FontSpec{QStringLiteral("Courier New"), points, false, false};
+    return FontStyle{QStringLiteral("Courier New"), points, false, false};
 }
 
 QString amount(double value)
@@ -166,7 +166,7 @@ void recapRow(std::vector<Item> &items, double top, const QString &captionName, 
               const QString &baseName, double base, const QString &vatCaptionName = {}, const QString &vatName = {},
               double vat = 0)
 {
-    const FontSpec font = tahoma(10);
+    const FontStyle font = tahoma(10);
     Item c = leftText(captionName, caption, font, 0, top, 34.6);
     c.align = Qt::AlignRight;
     items.push_back(c);
@@ -239,7 +239,7 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
                               QStringLiteral("Varnel05 - pokladna ") + QString::number(v.year), tahoma(6), width,
                               61.9));
     items.push_back(leftText(QStringLiteral("QRLabel21"), QStringLiteral("✂"),
-                             FontSpec{QStringLiteral("DejaVu Sans"), 9, false, false}, 0, 63.5, 5.3));
+                             FontStyle{QStringLiteral("DejaVu Sans"), 9, false, false}, 0, 63.5, 5.3));
     Item cut = horizontalLine(QStringLiteral("QRShape2"), 5.3, width, 64.8, Qt::gray, Qt::DashDotLine);
     items.push_back(cut);
     return band;

@@ -95,7 +95,7 @@ TEST(VoucherReport, OneLineShowsItsAmountInBoldAndNoTotalThreeLinesTheTotalInWor
     EXPECT_EQ(textOf(three, "QRLabel6"), "(jedentisícstodvacetjeden 50/100 Kč)");
     const Item *total = three.find(0, "QRLabel5");
     EXPECT_NEAR(total->box.top(), 10 + 51.1 + 3 * 9.8, kMm);
-    EXPECT_EQ(total->font, (FontSpec{"Tahoma", 10, true, false}));
+    EXPECT_EQ(total->font, (FontStyle{"Tahoma", 10, true, false}));
 }
 
 TEST(VoucherReport, TitleBandFromTheFirstLineReceiptOrExpenditure)
@@ -117,9 +117,9 @@ TEST(VoucherReport, TitleBandFromTheFirstLineReceiptOrExpenditure)
         EXPECT_EQ(textOf(r, "QRLabel20"), QString::fromUtf8(c.counterpart));
         const Item *title = r.find(0, "QRLabel2");
         EXPECT_NEAR(title->box.top(), 10 + 31.2, kMm);
-        EXPECT_EQ(title->font, (FontSpec{"Tahoma", 20, true, false}));
+        EXPECT_EQ(title->font, (FontStyle{"Tahoma", 20, true, false}));
         EXPECT_EQ(textOf(r, "QRLabel8"), "2024010007");
-        EXPECT_EQ(r.find(0, "QRLabel8")->font, (FontSpec{"Tahoma", 12, true, true}));
+        EXPECT_EQ(r.find(0, "QRLabel8")->font, (FontStyle{"Tahoma", 12, true, true}));
         EXPECT_EQ(textOf(r, "QRLabel15"), "Pekárna Šťastný s.r.o.");
         EXPECT_NEAR(r.find(0, "QRLabel15")->box.left(), 45, kMm);
         EXPECT_EQ(textOf(r, "QRLabel18"), "IČO: 12345678 DIČ: CZ12345678");
@@ -233,7 +233,7 @@ TEST(VoucherReport, EetLinesFromTheLastLine)
         EXPECT_EQ(textOf(r, "QRLabel27"), c.first) << c.name;
         EXPECT_EQ(textOf(r, "QRLabel28"), c.second) << c.name;
         const Item *codes = r.find(0, "QRLabel28");
-        EXPECT_EQ(codes->font, (FontSpec{"Courier New", 6, false, false}));
+        EXPECT_EQ(codes->font, (FontStyle{"Courier New", 6, false, false}));
         EXPECT_TRUE(codes->wrap);
         // The PKP's pieces fit the box line by line.
         EXPECT_LE(4 * lineHeightMm(codes->font), codes->box.height());
@@ -406,7 +406,7 @@ TEST(CashBook, EmptySelectionStillPrintsBalancesAndSummary)
     EXPECT_EQ(textOf(r, "QRLabel18"), "  0.00");
     EXPECT_EQ(textOf(r, "QRLabel19"), "  0.00");
     EXPECT_FALSE(printed(r, "QRLabel25"));
-    EXPECT_EQ(r.find(0, "QRLabel13")->font, (FontSpec{"Arial", 12, false, false}));
+    EXPECT_EQ(r.find(0, "QRLabel13")->font, (FontStyle{"Arial", 12, false, false}));
     EXPECT_NEAR(r.find(0, "QRLabel22")->box.right(), 200, kMm);
 }
 
