@@ -50,6 +50,8 @@ struct VatSums {
 
     void add(const VoucherLine &l)
     {
+        ++lines;
+        total += l.kc;
         switch (l.dph) {
         case 0: base0 += l.zakl; break;
         case 10:
@@ -344,8 +346,6 @@ Report voucherReport(const VoucherPrint &v)
     VatSums sums;
     for (const VoucherLine &l : v.lines) {
         sums.add(l);
-        ++sums.lines;
-        sums.total += l.kc;
         writer.add(lineBand(l, v, width));
     }
     writer.add(summaryBand(v, sums, width));
