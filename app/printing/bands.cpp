@@ -14,9 +14,9 @@ Item leftText(const QString &name, const QString &text, const FontStyle &font, d
     return item;
 }
 
-Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top)
+Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top, double left)
 {
-    Item item = leftText(name, text, font, 0, top, right);
+    Item item = leftText(name, text, font, left, top, right - left);
     item.align = Qt::AlignRight;
     return item;
 }

@@ -22,10 +22,11 @@ struct PageSetup {
     double bandWidth() const { return paper.width() - left - right; }
 };
 
-// Texts on a band. A text without a width of its own reaches to the band's
-// edge on the side it grows to; it is cut at its box, never printed past it.
+// Texts on a band. A right-aligned text without a left edge of its own
+// reaches to the band's edge; a text is cut at its box, never printed past it.
 Item leftText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width);
-Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top);
+Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top,
+               double left = 0);
 Item centredText(const QString &name, const QString &text, const FontStyle &font, double top, double bandWidth);
 // A text that wraps at blanks within its box.
 Item wrappedText(const QString &name, const QString &text, const FontStyle &font, const QRectF &box,

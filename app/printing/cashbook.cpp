@@ -50,18 +50,14 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     const FontStyle bold = withSize(kArial, 10, true);
     items.push_back(
         leftText(QStringLiteral("QRLabel21"), QStringLiteral("POČÁTEČNÍ STAV POKLADNY"), bold, 5.3, 26.5, 100));
-    Item opening =
-        rightText(QStringLiteral("QRLabel22"), formatPattern(balances.opening, kVoucherPattern), bold, width, 26.5);
-    opening.box.setLeft(110);
-    items.push_back(opening);
+    items.push_back(rightText(QStringLiteral("QRLabel22"), formatPattern(balances.opening, kVoucherPattern), bold,
+                              width, 26.5, 110));
     const FontStyle small = withSize(kArial, 8);
     const auto left = [&](const char *name, const QString &text, double x, double w) {
         items.push_back(leftText(QString::fromLatin1(name), text, small, x, 34.4, w));
     };
     const auto right = [&](const char *name, const QString &text, double x, double from) {
-        Item item = rightText(QString::fromLatin1(name), text, small, x, 34.4);
-        item.box.setLeft(from);
-        items.push_back(item);
+        items.push_back(rightText(QString::fromLatin1(name), text, small, x, 34.4, from));
     };
     left("titleVydej", QStringLiteral("výdaj.PD"), 0, 15.9);
     left("titlePrijem", QStringLiteral("příjm.PD"), 15.9, 17.2);
@@ -86,9 +82,7 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
     const FontStyle bold = withSize(kTahoma, 8, true);
     auto &items = band.items;
     const auto right = [&](const char *name, const QString &text, const FontStyle &f, double x, double from) {
-        Item item = rightText(QString::fromLatin1(name), text, f, x, 0);
-        item.box.setLeft(from);
-        items.push_back(item);
+        items.push_back(rightText(QString::fromLatin1(name), text, f, x, 0, from));
     };
     const QString amount = formatPattern(row.kc, kRowPattern);
     if (expenditure) {
@@ -122,9 +116,7 @@ Band summaryBand(const RunSums &sums, double closing, double width)
     const auto line = [&](const char *captionName, const QString &caption, const char *valueName, const QString &value,
                           bool strong, double top) {
         items.push_back(leftText(QString::fromLatin1(captionName), caption, strong ? bold : kTahoma, 5.3, top, 100));
-        Item v = rightText(QString::fromLatin1(valueName), value, strong ? bold : kTahoma, width, top);
-        v.box.setLeft(110);
-        items.push_back(v);
+        items.push_back(rightText(QString::fromLatin1(valueName), value, strong ? bold : kTahoma, width, top, 110));
     };
     line("QRLabel16", QStringLiteral("SOUČET ZA VYBRANÉ DOKLADY"), "QRExpr1",
          formatPattern(sums.difference, kVoucherPattern), true, 1.3);

@@ -25,8 +25,7 @@ Band pageHeader(const QString &title, int page, double width)
     column("titleVystaveno", QStringLiteral("vystaveno"), 17.2, 27.8);
     column("titleDatum", QStringLiteral("datum"), 45.0, 21.1);
     column("titleText", QStringLiteral("text"), 66.1, 60.9);
-    items.push_back(rightText(QStringLiteral("titlePV"), QStringLiteral("P/V"), small, 165.9, 21.2));
-    items.back().box.setLeft(150);
+    items.push_back(rightText(QStringLiteral("titlePV"), QStringLiteral("P/V"), small, 165.9, 21.2, 150));
     column("titleKc", QStringLiteral("Kč"), 182.6, width - 182.6);
     items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 23.0 + kRuleDrop));
     return band;
@@ -47,13 +46,9 @@ Band rowBand(const SelectionRow &row, bool shaded)
         leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yyyy")), font, 45.0, 0, 16.1));
     items.push_back(leftText(QStringLiteral("text"), row.text, font, 66.1, 0, 61.1));
     items.push_back(leftText(QStringLiteral("poradovec"), row.poradovec, font, 127.0, 0, 17.5));
-    Item pohyb = rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0);
-    pohyb.box.setLeft(144.5);
-    items.push_back(pohyb);
-    Item amount =
-        rightText(QStringLiteral("QRLabel15"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true), 187.0, 0);
-    amount.box.setLeft(166.7);
-    items.push_back(amount);
+    items.push_back(rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0, 144.5));
+    items.push_back(rightText(QStringLiteral("QRLabel15"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true),
+                              187.0, 0, 166.7));
     return band;
 }
 
@@ -65,9 +60,7 @@ Band summaryBand(const RunSums &sums)
     const FontStyle bold = withSize(kTahoma, 10, true);
     const auto sum = [&](const char *name, double value, const QString &pattern, const FontStyle &font, double right,
                          double top) {
-        Item item = rightText(QString::fromLatin1(name), formatPattern(value, pattern), font, right, top);
-        item.box.setLeft(110);
-        items.push_back(item);
+        items.push_back(rightText(QString::fromLatin1(name), formatPattern(value, pattern), font, right, top, 110));
     };
     items.push_back(
         leftText(QStringLiteral("QRLabel16"), QStringLiteral("CELKEM ZA VYBRANÉ DOKLADY"), bold, 5.3, 1.3, 100));

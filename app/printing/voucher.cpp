@@ -169,20 +169,12 @@ void recapRow(std::vector<Item> &items, double top, const QString &captionName, 
               double vat = 0)
 {
     const FontStyle font = tahoma(10);
-    Item c = leftText(captionName, caption, font, 0, top, 34.6);
-    c.align = Qt::AlignRight;
-    items.push_back(c);
-    Item b = leftText(baseName, amount(base), font, 34.6, top, 53.4 - 34.6);
-    b.align = Qt::AlignRight;
-    items.push_back(b);
+    items.push_back(rightText(captionName, caption, font, 34.6, top));
+    items.push_back(rightText(baseName, amount(base), font, 53.4, top, 34.6));
     if (vatName.isEmpty())
         return;
-    Item vc = leftText(vatCaptionName, QStringLiteral("DPH:"), font, 53.4, top, 62.1 - 53.4);
-    vc.align = Qt::AlignRight;
-    items.push_back(vc);
-    Item va = leftText(vatName, amount(vat), font, 62.1, top, 78.6 - 62.1);
-    va.align = Qt::AlignRight;
-    items.push_back(va);
+    items.push_back(rightText(vatCaptionName, QStringLiteral("DPH:"), font, 62.1, top, 53.4));
+    items.push_back(rightText(vatName, amount(vat), font, 78.6, top, 62.1));
 }
 
 Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
