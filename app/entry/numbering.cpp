@@ -108,8 +108,8 @@ NumberingLock::NumberingLock(db::Connection &connection, const QString &centre, 
                            "wsrep_trx_fragment_size = 1");
     const auto restore = [&] {
         if (syncWait)
-            connection.execute("set session wsrep_sync_wait = " + std::to_string(*syncWait) +
-                               ", wsrep_trx_fragment_size = 0");
+            connection.execute("set session wsrep_sync_wait = ?, wsrep_trx_fragment_size = 0",
+                               {db::integer(*syncWait)});
     };
     try {
         connection.execute("set statement innodb_lock_wait_timeout = " + std::to_string(std::max(waitSeconds, 1)) +
