@@ -19,7 +19,7 @@ double balanceUpTo(db::Connection &connection, const QString &centre, bool byDoc
     std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n"
                       "where platba = ?\r\n"
                       "and " +
-                      column + " >= ?\r\nand " + column + comparison + "?\r\n";
+                      column + " >= ?\r\nand " + column + comparison + "?\r\nand rada2 = 0";
     std::vector<db::Param> params{sqlvalues::text(QStringLiteral("HOTOVĚ"))};
     if (byDocumentDate) {
         params.push_back(sqlvalues::date(QDate(1900, 1, 1)));
@@ -29,10 +29,8 @@ double balanceUpTo(db::Connection &connection, const QString &centre, bool byDoc
         params.push_back(sqlvalues::timestamp(date, time));
     }
     if (centre != QLatin1String("00")) {
-        sql += "and stredisko = ? and rada2 = 0";
+        sql += " and stredisko = ?";
         params.push_back(sqlvalues::text(centre));
-    } else {
-        sql += "and rada2 = 0";
     }
     db::ResultSet r = connection.query(sql, params);
     return r.next() ? r.toDouble("cell") : 0;  // a NULL sum is 0
