@@ -110,8 +110,7 @@ void bareStatements(db::Connection &c)
               "values (?, 1) on duplicate key update zmeny = zmeny + 1",
               {txt(kCentre)});
     if (onCluster)
-        c.execute("set session wsrep_sync_wait = " + std::to_string(cluster.toInt("w")) +
-                  ", wsrep_trx_fragment_size = 0");
+        c.execute("set session wsrep_sync_wait = ?, wsrep_trx_fragment_size = 0", {db::integer(cluster.toInt("w"))});
     const QDateTime now = QDateTime::currentDateTime();
     c.execute("update " + w + " set datum = ?",
               {db::DateTime{now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
