@@ -42,10 +42,7 @@ QByteArray delimited(const ExportTable &table, QChar separator, Field field)
         out += fields.join(separator) + QStringLiteral("\r\n");
     };
     record({table.header});
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    record(titles);
+    record(table.titles());
     for (const QStringList &row : table.rows)
         record(row);
     record({table.footer});

@@ -26,10 +26,7 @@ QByteArray difExport(const ExportTable &table)
     const qsizetype width = std::max<qsizetype>(1, table.columns.size());
     QList<QStringList> tuples;
     tuples << QStringList{table.header};
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    tuples << titles;
+    tuples << table.titles();
     tuples += table.rows;
     tuples << QStringList{table.footer} << QStringList{table.dateLine()};
 

@@ -61,10 +61,7 @@ QByteArray document(const ExportTable &table)
                  paragraph(cells.value(i), bold) + QStringLiteral("</w:tc>");
         d += QStringLiteral("</w:tr>");
     };
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    row(titles, true);
+    row(table.titles(), true);
     for (const QStringList &cells : table.rows)
         row(cells, false);
     d += QStringLiteral("</w:tbl>");

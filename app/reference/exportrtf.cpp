@@ -51,10 +51,7 @@ QByteArray rtfExport(const ExportTable &table)
             r += rtfText(cells.value(i)) + "\\cell ";
         r += bold ? "\\b0\\row\r\n" : "\\row\r\n";
     };
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    row(titles, true);
+    row(table.titles(), true);
     for (const QStringList &cells : table.rows)
         row(cells, false);
     // An empty paragraph of its own ends the table also for readers that

@@ -38,10 +38,7 @@ QByteArray sylkExport(const ExportTable &table)
                      "\r\n";
     };
     row({table.header});
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    row(titles);
+    row(table.titles());
     for (const QStringList &cells : table.rows)
         row(cells);
     row({table.footer});

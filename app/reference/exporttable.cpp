@@ -6,6 +6,14 @@
 
 namespace reference {
 
+QStringList ExportTable::titles() const
+{
+    QStringList t;
+    for (const ExportColumn &c : columns)
+        t << c.title;
+    return t;
+}
+
 QString ExportTable::dateLine() const
 {
     return QStringLiteral("Datum exportu: ") + date.toString(QStringLiteral("dd.MM.yyyy"));

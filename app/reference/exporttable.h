@@ -24,6 +24,7 @@ struct ExportTable {
     QString footer;
     QDate date;
 
+    QStringList titles() const;
     // "Datum exportu: 14.12.2026"
     QString dateLine() const;
 };

@@ -25,10 +25,7 @@ QByteArray textExport(const ExportTable &table)
         return l + QStringLiteral("\r\n");
     };
     QString out = table.header + QStringLiteral("\r\n\r\n");
-    QStringList titles;
-    for (const ExportColumn &c : table.columns)
-        titles << c.title;
-    out += line(titles);
+    out += line(table.titles());
     qsizetype total = 0;
     for (const qsizetype w : widths)
         total += w + 2;
