@@ -18,11 +18,12 @@ using sqlvalues::text;
 // The columns the copy shares with pokl_typd.
 const std::string kColumns = "id, stredisko, typ, zkratka, popis, pokladna, zaklad, dph, zaok, sazba, koddp, vs, eet";
 
-std::string assignments()
+// kTypeFields in their order, each followed by suffix.
+std::string fieldList(const std::string &suffix)
 {
     std::string s;
     for (const QString &f : kTypeFields)
-        s += (s.empty() ? "" : ", ") + f.toStdString() + " = ?";
+        s += (s.empty() ? "" : ", ") + f.toStdString() + suffix;
     return s;
 }
 
@@ -100,9 +101,10 @@ int WorkingCopy::insertRow()
     std::vector<db::Param> params;
     for (const QString &v : row.values)
         params.push_back(text(v));
-    connection_.execute("insert into _pokl_typd (id, stredisko, typ, zkratka, sazba, popis, pokladna, zaklad, dph, "
-                        "zaok, koddp, vs, eet) values (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        params);
+    std::string placeholders;
+    for (qsizetype i = 0; i < kTypeFields.size(); ++i)
+        placeholders += ", ?";
+    connection_.execute("insert into _pokl_typd (id, " + fieldList("") + ") values (0" + placeholders + ")", params);
     row.key = static_cast<qint64>(connection_.lastInsertId());
     rows_.push_back(row);
     return static_cast<int>(rows_.size()) - 1;
@@ -122,7 +124,7 @@ std::optional<QString> WorkingCopy::post(int index, TypeRow row)
     for (const QString &v : row.values)
         params.push_back(text(v));
     params.push_back(db::integer(stored.key));
-    connection_.execute("update _pokl_typd set id = 0, " + assignments() + " where radek = ?", params);
+    connection_.execute("update _pokl_typd set id = 0, " + fieldList(" = ?") + " where radek = ?", params);
     row.key = stored.key;
     stored = row;
     return std::nullopt;
