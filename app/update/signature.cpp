@@ -1,5 +1,6 @@
 #include "signature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,10 +79,8 @@ Verification MakerKey::verify(const QString &file, const QString &signatureFile)
         return v;
     }
     MdCtx verifyCtx(EVP_MD_CTX_new());
-    MdCtx digestCtx(EVP_MD_CTX_new());
-    bool ok = verifyCtx && digestCtx &&
-              EVP_DigestVerifyInit(verifyCtx.get(), nullptr, EVP_sha256(), nullptr, key_->pkey) == 1 &&
-              EVP_DigestInit_ex(digestCtx.get(), EVP_sha256(), nullptr) == 1;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    bool ok = verifyCtx && EVP_DigestVerifyInit(verifyCtx.get(), nullptr, EVP_sha256(), nullptr, key_->pkey) == 1;
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     while (ok) {
         const qint64 n = data.read(chunk.data(), chunk.size());
@@ -91,14 +90,11 @@ Verification MakerKey::verify(const QString &file, const QString &signatureFile)
         }
         if (n == 0)
             break;
-        ok = EVP_DigestVerifyUpdate(verifyCtx.get(), chunk.constData(), size_t(n)) == 1 &&
-             EVP_DigestUpdate(digestCtx.get(), chunk.constData(), size_t(n)) == 1;
+        ok = EVP_DigestVerifyUpdate(verifyCtx.get(), chunk.constData(), size_t(n)) == 1;
+        digest.addData(QByteArrayView(chunk.constData(), n));
     }
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int mdLength = 0;
-    ok = ok && EVP_DigestFinal_ex(digestCtx.get(), md, &mdLength) == 1 &&
-         EVP_DigestVerifyFinal(verifyCtx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                               size_t(signature.size())) == 1;
+    ok = ok && EVP_DigestVerifyFinal(verifyCtx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                                     size_t(signature.size())) == 1;
     ERR_clear_error();
     if (!ok) {
         v.message = QStringLiteral("Podpis souboru %1 neodpovídá klíči výrobce; soubor se nespustí.")
@@ -106,7 +102,7 @@ Verification MakerKey::verify(const QString &file, const QString &signatureFile)
         return v;
     }
     v.ok = true;
-    v.digest = QByteArray(reinterpret_cast<const char *>(md), int(mdLength));
+    v.digest = digest.result();
     v.message = QStringLiteral("Podpis souboru %1 ověřen klíčem výrobce.").arg(QFileInfo(file).fileName());
     return v;
 }
@@ -114,26 +110,10 @@ Verification MakerKey::verify(const QString &file, const QString &signatureFile)
 QByteArray fileDigest(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !digest.addData(&f))
         return {};
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = f.read(chunk.data(), chunk.size());
-        if (n < 0)
-            return {};
-        if (n == 0)
-            break;
-        if (EVP_DigestUpdate(ctx.get(), chunk.constData(), size_t(n)) != 1)
-            return {};
-    }
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int mdLength = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), md, &mdLength) != 1)
-        return {};
-    return QByteArray(reinterpret_cast<const char *>(md), int(mdLength));
+    return digest.result();
 }
 
 }  // namespace update
