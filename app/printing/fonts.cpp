@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
+
+#include <utility>
+#include <vector>
 
 namespace printing {
 
@@ -66,15 +68,14 @@ QFont paintFont(const FontStyle &style)
 
 double lineHeightMm(const FontStyle &style)
 {
-    static QHash<QString, double> cache;
-    const QString key =
-        QStringLiteral("%1|%2|%3|%4").arg(style.family).arg(style.points).arg(style.bold).arg(style.italic);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
+    // Every text item asks; the reports use a handful of fonts.
+    static std::vector<std::pair<FontStyle, double>> cache;
+    for (const auto &[known, height] : cache)
+        if (known == style)
+            return height;
     const QFontMetricsF metrics(paintFont(style), &measureDevice());
     const double height = metrics.height() * kMmPerDot;
-    cache.insert(key, height);
+    cache.emplace_back(style, height);
     return height;
 }
 
