@@ -249,24 +249,15 @@ QString eetMode(const QString &rezim)
 
 FirmHeader readFirmHeader(const QString &settingsFile)
 {
-    ini::IniFile file;
-    try {
-        file = ini::IniFile::load(QFile::encodeName(settingsFile).toStdString());
-    } catch (const std::exception &) {
-        return {};
-    }
+    const ini::IniFile file = ini::IniFile::loadOrEmpty(QFile::encodeName(settingsFile).toStdString());
     const auto value = [&](const char *key) { return QString::fromStdString(file.value(kFirmSection, key, "")); };
     return {value("fir_text"), value("uli_text"), value("pos_text"), value("ic_Text"), value("dic_Text")};
 }
 
 bool readSignatures(const QString &settingsFile)
 {
-    try {
-        const ini::IniFile file = ini::IniFile::load(QFile::encodeName(settingsFile).toStdString());
-        return file.value("Podpisy", "Podpisy", "N") == "A";
-    } catch (const std::exception &) {
-        return false;
-    }
+    const ini::IniFile file = ini::IniFile::loadOrEmpty(QFile::encodeName(settingsFile).toStdString());
+    return file.value("Podpisy", "Podpisy", "N") == "A";
 }
 
 QString memoText(const QStringList &lines)
