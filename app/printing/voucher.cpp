@@ -46,11 +46,9 @@ struct VatSums {
     long double base0 = 0, base10 = 0, base15 = 0, base21 = 0;
     long double vat10 = 0, vat15 = 0, vat21 = 0;
     long double total = 0;
-    int lines = 0;
 
     void add(const VoucherLine &l)
     {
-        ++lines;
         total += l.kc;
         switch (l.dph) {
         case 0: base0 += l.zakl; break;
@@ -184,7 +182,7 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
     Band band;
     band.height = 70.9;
     auto &items = band.items;
-    const bool several = sums.lines > 1;
+    const bool several = v.lines.size() > 1;
     const auto total = static_cast<double>(sums.total);
     items.push_back(rightText(QStringLiteral("QRLabel5"),
                               several ? QStringLiteral("Celkem: ") + amount(total) + QStringLiteral(" Kč") : QString(),
