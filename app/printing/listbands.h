@@ -7,7 +7,6 @@
 namespace printing {
 
 inline const QColor kShade = QColor(0xF4, 0xF4, 0xF4);
-inline const QString kProductLine = QStringLiteral("Varnel05 - pokladna");
 // A rule under the column titles is the middle line of a shape whose top the
 // layout gives; drawn there, it runs under the titles, not through them.
 inline constexpr double kRuleDrop = 1.5;

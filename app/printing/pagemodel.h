@@ -44,6 +44,9 @@ struct Page {
     std::vector<Item> items;
 };
 
+// The product as the reports and their PDF files name it.
+inline const QString kProductLine = QStringLiteral("Varnel05 - pokladna");
+
 struct Report {
     QString title;  // the print job's name
     QSizeF paper{210, 297};

@@ -115,7 +115,7 @@ QString writePdf(const Report &report, const QString &path)
     }
     QPdfWriter writer(path);
     writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Varnel05 - pokladna"));
+    writer.setCreator(kProductLine);
     writer.setResolution(1200);
     writer.setPageLayout(QPageLayout(QPageSize(report.paper, QPageSize::Millimeter), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));

@@ -227,9 +227,8 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
     items.push_back(centredText(QStringLiteral("QRLabel27"), eetFirstLine(last), courier(6), 48.9, width));
     items.push_back(wrappedText(QStringLiteral("QRLabel28"), eetSecondLine(last), courier(6),
                                 QRectF(0, 51.6, width, 10.8), Qt::AlignHCenter));
-    items.push_back(rightText(QStringLiteral("QRLabel7"),
-                              QStringLiteral("Varnel05 - pokladna ") + QString::number(v.year), tahoma(6), width,
-                              61.9));
+    items.push_back(rightText(QStringLiteral("QRLabel7"), kProductLine + QLatin1Char(' ') + QString::number(v.year),
+                              tahoma(6), width, 61.9));
     items.push_back(leftText(QStringLiteral("QRLabel21"), QStringLiteral("✂"),
                              FontStyle{QStringLiteral("DejaVu Sans"), 9, false, false}, 0, 63.5, 5.3));
     Item cut = horizontalLine(QStringLiteral("QRShape2"), 5.3, width, 64.8, Qt::gray, Qt::DashDotLine);
