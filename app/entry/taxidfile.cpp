@@ -28,12 +28,11 @@ QStringList loadTaxIds(const QString &path)
 void saveTaxIds(const QString &path, const QStringList &lines)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString());
+    QByteArray bytes;
     for (const QString &line : lines)
-        f.write(line.toUtf8() + "\r\n");
-    if (!f.commit())
-        throw std::runtime_error("cannot write " + path.toStdString());
+        bytes += line.toUtf8() + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, f.errorString()).toStdString());
 }
 
 void rememberTaxId(const QString &path, const QString &taxId, const QString &identification)

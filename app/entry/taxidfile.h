@@ -10,7 +10,8 @@ namespace entry {
 
 // The lines of the file; empty when it does not exist.
 QStringList loadTaxIds(const QString &path);
-// Writes the lines, each ended by CR LF. Throws std::runtime_error.
+// Writes the lines, each ended by CR LF. Throws std::runtime_error with the
+// path and the system's reason.
 void saveTaxIds(const QString &path, const QStringList &lines);
 // The first line whose tax ID equals taxId (case counts) takes the new
 // identification; without one a line is appended. Creates the file.

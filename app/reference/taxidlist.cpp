@@ -4,10 +4,8 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace reference {
 
@@ -58,12 +56,7 @@ std::vector<TaxIdEntry> loadTaxIdFile(const QString &path)
 
 void saveTaxIdFile(const QString &path, const std::vector<TaxIdEntry> &entries)
 {
-    QSaveFile f(path);
-    QByteArray bytes;
-    for (const QString &line : taxIdLines(entries))
-        bytes += line.toUtf8() + "\r\n";
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, f.errorString()).toStdString());
+    entry::saveTaxIds(path, taxIdLines(entries));
 }
 
 }  // namespace reference
