@@ -78,7 +78,6 @@ void TForm4::setEntries(const std::vector<TaxIdEntry> &entries)
     clearList();
     suiListView1->setColumnCount(2);
     suiListView1->setHeaderLabels({QStringLiteral("dič"), QStringLiteral("popis")});
-    suiListView1->header()->resizeSection(0, 70);
     suiListView1->header()->resizeSection(1, 240);
     std::vector<TaxIdEntry> shown = entries;
     if (numberSort_)
