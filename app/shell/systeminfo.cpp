@@ -1,5 +1,6 @@
 #include "systeminfo.h"
 
+#include "appcommon/ownaddress.h"
 #include "appcommon/sqlvalues.h"
 
 #include <QFile>
@@ -49,9 +50,8 @@ void seekVariable(db::ResultSet &r, const char *name)
 SystemInfo gatherSystemInfo()
 {
     SystemInfo info;
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0 && host[0])
-        info.computerName = QString::fromLocal8Bit(host);
+    if (const QString host = appcommon::ownHostName(); !host.isEmpty())
+        info.computerName = host;
     if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_name)
         info.userName = QString::fromLocal8Bit(pw->pw_name);
 
