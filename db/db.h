@@ -25,6 +25,12 @@ public:
     explicit Error(std::string message, unsigned code = 0);
     unsigned code() const noexcept { return code_; }
 
+    // A deadlock, or a certification conflict on a Galera cluster, which the
+    // server reports as one: the transaction was rolled back whole and may
+    // be tried again.
+    static constexpr unsigned kConflict = 1213;
+    bool isConflict() const noexcept { return code_ == kConflict; }
+
 private:
     unsigned code_;
 };

@@ -81,7 +81,7 @@ bool cancelLastVoucher(db::Connection &connection, shell::Dialogs &dialogs, cons
             lock.commit();
             return true;
         } catch (const db::Error &e) {
-            if (!entry::isNumberingConflict(e) || attempt == entry::kNumberingAttempts)
+            if (!e.isConflict() || attempt == entry::kNumberingAttempts)
                 throw;
             entry::pauseBeforeRetry(attempt);
         }

@@ -80,7 +80,7 @@ ReversalResult numberAndStore(db::Connection &connection, shell::Dialogs &dialog
     } catch (const db::Error &e) {
         // A failed statement leaves the working table as far as it came; a
         // lost race leaves nothing, for the next try.
-        if (!entry::isNumberingConflict(e))
+        if (!e.isConflict())
             lock.keepWhatIsDone();
         throw;
     }
@@ -120,7 +120,7 @@ ReversalResult createReversal(db::Connection &connection, shell::Dialogs &dialog
                 connection.execute("truncate table " + w);
             return result;
         } catch (const db::Error &e) {
-            if (!entry::isNumberingConflict(e))
+            if (!e.isConflict())
                 throw;
             if (handedOff || attempt == entry::kNumberingAttempts) {
                 dialogs.error(kReversalCaption, entry::kNumberingBusy);

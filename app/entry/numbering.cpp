@@ -57,11 +57,6 @@ VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centr
     return n;
 }
 
-bool isNumberingConflict(const db::Error &e)
-{
-    return e.code() == 1213;
-}
-
 void pauseBeforeRetry(int attempt)
 {
     // The next try waits for the row behind the winner anyway; a few
@@ -132,7 +127,8 @@ void NumberingLock::ensureOpen() const
     if (!transaction_)
         throw db::Error("The numbering of the centre is not held");
     if (!connection_.inTransaction())
-        throw db::Error("The transaction was rolled back by a conflicting change of another workstation", 1213);
+        throw db::Error("The transaction was rolled back by a conflicting change of another workstation",
+                        db::Error::kConflict);
 }
 
 void NumberingLock::commit()

@@ -33,11 +33,6 @@ VoucherNumber nextVoucherNumber(db::Connection &connection, const QString &centr
 // because another node stored a voucher of the centre at the same time.
 inline constexpr int kNumberingAttempts = 100;
 
-// True for the error of a transaction that lost a race for the centre's
-// numbering row (deadlock, or a cluster's certification conflict, which
-// the server reports as a deadlock): the whole may be tried again.
-bool isNumberingConflict(const db::Error &e);
-
 // A pause of a few milliseconds, of random length, before the next try.
 void pauseBeforeRetry(int attempt);
 
@@ -47,7 +42,7 @@ void pauseBeforeRetry(int attempt);
 // cancel) and on a Galera cluster the row's change is replicated at once
 // and holds the others on every node. Rolled back on every way out unless
 // commit() ran. A wait longer than waitSeconds leaves it not held; a
-// conflict throws db::Error (isNumberingConflict).
+// conflict throws db::Error (isConflict()).
 class NumberingLock {
 public:
     NumberingLock(db::Connection &connection, const QString &centre, int waitSeconds);

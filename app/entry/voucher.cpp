@@ -206,7 +206,7 @@ CommitResult numberAndStore(db::Connection &connection, const std::string &w, co
     } catch (const db::Error &e) {
         // A failed statement leaves W as far as it came; a lost race leaves
         // nothing, for the next try.
-        if (!isNumberingConflict(e))
+        if (!e.isConflict())
             lock.keepWhatIsDone();
         throw;
     }
@@ -236,7 +236,7 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
         try {
             return numberAndStore(connection, w, s, &handedOff);
         } catch (const db::Error &e) {
-            if (!isNumberingConflict(e))
+            if (!e.isConflict())
                 throw;
             if (handedOff || attempt == kNumberingAttempts)
                 return {CommitStatus::NumberingBusy, kNumberingBusy};

@@ -162,7 +162,7 @@ void WorkingCopy::writeBack()
             replace();
             return;
         } catch (const db::Error &e) {
-            if (e.code() != 1213 || attempt == 3)
+            if (!e.isConflict() || attempt == 3)
                 throw;
         }
     }

@@ -144,7 +144,7 @@ bool claim(db::Connection &c, std::int64_t id, const std::optional<db::DateTime>
         return c.execute(sql, p) == 1;
     } catch (const db::Error &e) {
         // A cluster's certification conflict: another run's claim came first.
-        if (e.code() == 1213)
+        if (e.isConflict())
             return false;
         throw;
     }
