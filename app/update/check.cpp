@@ -13,12 +13,10 @@ namespace update {
 
 namespace {
 
-constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
-
-QByteArray readSmallFile(const QString &path, bool *ok)
+QByteArray readSmallFile(const QString &path, qint64 maxBytes, bool *ok)
 {
     QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly) && f.size() <= kMaxVersionFileBytes;
+    *ok = f.open(QIODevice::ReadOnly) && f.size() <= maxBytes;
     return *ok ? f.readAll() : QByteArray();
 }
 
@@ -53,6 +51,7 @@ CheckResult Aktualizaceprogr(const CheckRequest &request)
     options.passive = s.passiveMode();
     options.localAddress = request.ownAddress;
     options.timeoutSeconds = request.timeoutSeconds;
+    options.timeLimit = request.timeLimit;
     FtpSession ftp(options);
     QStringList steps = settingsLines;
 
@@ -69,25 +68,38 @@ CheckResult Aktualizaceprogr(const CheckRequest &request)
         ftp.binaryType();
         steps << ftp.message();
         const QString versionFile = dir.filePath(kVersionFile);
-        const bool downloaded = ftp.download(kVersionFile, versionFile);
+        const bool downloaded = ftp.download(kVersionFile, versionFile, request.versionFileLimit);
         steps << ftp.message();
         bool read = false;
-        const QByteArray content = downloaded ? readSmallFile(versionFile, &read) : QByteArray();
+        const QByteArray content =
+            downloaded ? readSmallFile(versionFile, request.versionFileLimit, &read) : QByteArray();
         const std::optional<QString> internet = read ? internetVersion(content) : std::nullopt;
         if (internet) {
             const QString program = programVersion(request.programFile);
             writeLog(logs.verze,
                      {QStringLiteral("Verze programu: ") + program, QStringLiteral("Verze internet: ") + *internet});
-            result.code = isNewer(*internet, program) ? QStringLiteral("A") : QStringLiteral("N");
+            // An empty version (no third field) is never newer; anything
+            // else must be a time to be compared at all.
+            if (!internet->isEmpty() && !isVersionTime(*internet))
+                steps << QStringLiteral("Verze internet \"%1\" není čas ve tvaru rrrr-mm-dd hh:mm:ss; aktualizace "
+                                        "se neprovede.")
+                             .arg(*internet);
+            else
+                result.code = isNewer(*internet, program) ? QStringLiteral("A") : QStringLiteral("N");
+        } else if (read) {
+            steps << QStringLiteral("Soubor %1 nemá druhý řádek s verzí.").arg(kVersionFile);
         }
+        // A version file that gave no version is not kept.
+        if (result.code == QLatin1String("E"))
+            QFile::remove(versionFile);
         if (result.code == QLatin1String("A")) {
             result.code = QStringLiteral("E");
             const MakerKey key(s.key.isEmpty() ? QString() : dir.filePath(s.key));
             if (!key.valid()) {
                 steps << key.error();
-            } else if (ftp.download(kInstaller, installer)) {
+            } else if (ftp.download(kInstaller, installer, request.installerLimit)) {
                 steps << ftp.message();
-                const bool signed_ = ftp.download(kSignature, signature);
+                const bool signed_ = ftp.download(kSignature, signature, kMaxSignatureBytes);
                 steps << ftp.message();
                 if (signed_) {
                     const Verification v = key.verify(installer, signature);
@@ -101,8 +113,10 @@ CheckResult Aktualizaceprogr(const CheckRequest &request)
                 steps << ftp.message();
             }
             // Nothing unproven stays where it could be started.
-            if (result.code != QLatin1String("A"))
+            if (result.code != QLatin1String("A")) {
                 QFile::remove(installer);
+                QFile::remove(signature);
+            }
         }
     }
     ftp.close();

@@ -1,11 +1,14 @@
 #include "ftpsession.h"
 
 #include "appcommon/ownaddress.h"
+#include "tlsdatarelay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <curl/curl.h>
 
@@ -38,21 +41,15 @@ const QRegularExpression &finalReplyLine()
     return re;
 }
 
-// libcurl 7.87 and 7.88 leave TLS off an active-mode data connection while
-// the server expects it, and the transfer hangs (fixed in 8.0.0). With them
-// the data of active mode goes in clear; the login stays under TLS.
-bool activeTlsDataBroken()
-{
-    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
-    return version >= 0x075700 && version < 0x080000;
-}
-
 }  // namespace
 
 struct FtpSession::Curl {
     CURL *handle = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     int file = -1;  // the download being written
+    qint64 written = 0;
+    qint64 maxBytes = -1;  // for the download being written
+    bool tooLarge = false;
     curl_slist *quote = nullptr;
 
     ~Curl()
@@ -87,6 +84,11 @@ struct FtpSession::Curl {
     {
         auto *self = static_cast<Curl *>(clientp);
         const size_t bytes = size * count;
+        if (self->maxBytes >= 0 && qint64(bytes) > self->maxBytes - self->written) {
+            self->tooLarge = true;
+            return 0;  // stops the transfer with a write error
+        }
+        self->written += qint64(bytes);
         size_t done = 0;
         while (done < bytes) {
             const ssize_t n = ::write(self->file, data + done, bytes - done);
@@ -98,7 +100,9 @@ struct FtpSession::Curl {
     }
 };
 
-FtpSession::FtpSession(FtpOptions options) : options_(std::move(options)), curl_(std::make_unique<Curl>())
+FtpSession::FtpSession(FtpOptions options)
+    : options_(std::move(options)), curl_(std::make_unique<Curl>()),
+      deadline_(options_.timeLimit.count() > 0 ? QDeadlineTimer(options_.timeLimit) : QDeadlineTimer::Forever)
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
@@ -113,6 +117,8 @@ void FtpSession::traceReply(const QString &line)
 {
     pendingReply_ += pendingReply_.isEmpty() ? line : QLatin1Char('\n') + line;
     if (finalReplyLine().match(line).hasMatch()) {
+        if (lastCommand_ == QLatin1String("PROT"))
+            dataProtected_ = line.startsWith(u'2');
         lastReply_ = pendingReply_;
         replyTo_[lastCommand_] = pendingReply_;
         pendingReply_.clear();
@@ -178,9 +184,10 @@ bool FtpSession::connect()
         curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
     } else {
         curl_easy_setopt(h, CURLOPT_FTPPORT, port.constData());
-        // "*": a plain server refuses PROT, and that is fine.
-        if (activeTlsDataBroken())
-            quote_ << QStringLiteral("*PROT C");
+        if (libcurlLeavesActiveDataInClear()) {
+            curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &FtpSession::socketAccepted);
+            curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+        }
     }
     setQuote({});
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -214,7 +221,7 @@ bool FtpSession::binaryType()
     return ok;
 }
 
-bool FtpSession::download(const QString &remoteName, const QString &localPath)
+bool FtpSession::download(const QString &remoteName, const QString &localPath, qint64 maxBytes)
 {
     if (!connected_)
         return false;
@@ -225,16 +232,32 @@ bool FtpSession::download(const QString &remoteName, const QString &localPath)
         message_ = QStringLiteral("Soubor %1 nelze zapsat.").arg(QDir::toNativeSeparators(localPath));
         return false;
     }
+    curl_->written = 0;
+    curl_->maxBytes = maxBytes;
+    curl_->tooLarge = false;
+    curl_easy_setopt(curl_->handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
     curl_easy_setopt(curl_->handle, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl_->handle, CURLOPT_WRITEFUNCTION, &Curl::write);
     curl_easy_setopt(curl_->handle, CURLOPT_WRITEDATA, curl_.get());
-    bool ok = perform(folder_ + remoteName, nullptr);
+    int code = CURLE_OK;
+    bool ok = perform(folder_ + remoteName, nullptr, &code);
     if (::close(curl_->file) != 0)
         ok = false;
     curl_->file = -1;
+    curl_->maxBytes = -1;
+    curl_easy_setopt(curl_->handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
     curl_easy_setopt(curl_->handle, CURLOPT_NOBODY, 1L);
-    if (!ok)
+    if (!ok) {
         ::unlink(local.constData());
+        if (curl_->tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            message_ = QStringLiteral("Soubor %1 je větší než povolených %2 bajtů; stahování zastaveno, soubor smazán.")
+                           .arg(remoteName)
+                           .arg(maxBytes);
+        else if (timeLimitPassed_)
+            message_ = QStringLiteral("Stahování souboru %1 přerušeno: kontrola aktualizace překročila časový limit "
+                                      "%2; soubor smazán.")
+                           .arg(remoteName, timeLimitText());
+    }
     return ok;
 }
 
@@ -243,7 +266,7 @@ void FtpSession::close()
     if (!curl_->handle)
         return;
     QString goodbye;
-    if (connected_) {
+    if (connected_ && !deadline_.hasExpired()) {
         // QUIT as a step of its own, so that its reply is heard; the server
         // then closes, which libcurl may report as an error.
         curl_easy_setopt(curl_->handle, CURLOPT_NOBODY, 1L);
@@ -253,6 +276,10 @@ void FtpSession::close()
         if (quit != replyTo_.end())
             goodbye = masked(quit->second);
     }
+    // libcurl says QUIT itself on a connection still open; it waits no
+    // longer than the session may.
+    curl_easy_setopt(curl_->handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long(std::clamp<qint64>(deadline_.remainingTime() / 1000, 1, options_.timeoutSeconds)));
     curl_easy_cleanup(curl_->handle);
     curl_->handle = nullptr;
     message_ = goodbye.isEmpty() ? QStringLiteral("Spojení uzavřeno.") : goodbye;
@@ -269,8 +296,36 @@ void FtpSession::setQuote(const QStringList &extra)
     curl_easy_setopt(curl_->handle, CURLOPT_QUOTE, curl_->quote);
 }
 
-bool FtpSession::perform(const QString &path, const char *answeredCommand)
+QString FtpSession::timeLimitText() const
 {
+    return QStringLiteral("%1 s").arg(double(options_.timeLimit.count()) / 1000.0);
+}
+
+int FtpSession::socketAccepted(void *clientp, int socket, int purpose)
+{
+    auto *self = static_cast<FtpSession *>(clientp);
+    if (purpose != CURLSOCKTYPE_ACCEPT || !self->dataProtected_)
+        return CURL_SOCKOPT_OK;
+    curl_tlssessioninfo *tls = nullptr;
+    if (curl_easy_getinfo(self->curl_->handle, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || !tls ||
+        tls->backend != CURLSSLBACKEND_OPENSSL || !tls->internals) {
+        self->relayError_ = QStringLiteral("TLS řídicího spojení není k dispozici pro datové spojení.");
+        return CURL_SOCKOPT_ERROR;
+    }
+    self->relay_ = TlsDataRelay::start(socket, static_cast<SSL *>(tls->internals), &self->relayError_);
+    return self->relay_ ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+}
+
+bool FtpSession::perform(const QString &path, const char *answeredCommand, int *curlCode)
+{
+    if (deadline_.hasExpired()) {
+        timeLimitPassed_ = true;
+        message_ =
+            QStringLiteral("Kontrola aktualizace překročila časový limit %1; krok vynechán.").arg(timeLimitText());
+        if (curlCode)
+            *curlCode = CURLE_OPERATION_TIMEDOUT;
+        return false;
+    }
     CURLU *url = curl_url();
     const QByteArray host = options_.host.trimmed().toUtf8();
     // The path is taken as written; each "/" separates a folder to change to.
@@ -284,6 +339,10 @@ bool FtpSession::perform(const QString &path, const char *answeredCommand)
         return false;
     }
     curl_easy_setopt(curl_->handle, CURLOPT_CURLU, url);
+    // The step may take what is left of the session's time, and no more.
+    curl_easy_setopt(curl_->handle, CURLOPT_TIMEOUT_MS,
+                     deadline_.isForever() ? 0L : long(std::max<qint64>(deadline_.remainingTime(), 1)));
+    relayError_.clear();
     lastCommand_.clear();
     pendingReply_.clear();
     lastReply_.clear();
@@ -292,9 +351,23 @@ bool FtpSession::perform(const QString &path, const char *answeredCommand)
     const CURLcode code = curl_easy_perform(curl_->handle);
     curl_easy_setopt(curl_->handle, CURLOPT_CURLU, nullptr);
     curl_url_cleanup(url);
+    if (relay_) {
+        if (relayError_.isEmpty())
+            relayError_ = relay_->error();
+        relay_.reset();
+    }
+    if (curlCode)
+        *curlCode = code;
     ok = code == CURLE_OK;
+    if (code == CURLE_OPERATION_TIMEDOUT && deadline_.hasExpired())
+        timeLimitPassed_ = true;
     finishStep(ok, answeredCommand);
-    if (!ok && message_.isEmpty())
+    if (!ok && timeLimitPassed_)
+        message_ =
+            QStringLiteral("Kontrola aktualizace překročila časový limit %1; krok přerušen.").arg(timeLimitText());
+    else if (!ok && !relayError_.isEmpty())
+        message_ = relayError_;
+    else if (!ok && message_.isEmpty())
         message_ = masked(QString::fromUtf8(curl_->error[0] ? curl_->error : curl_easy_strerror(code)));
     return ok;
 }

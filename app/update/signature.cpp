@@ -13,8 +13,6 @@ namespace update {
 
 namespace {
 
-constexpr qint64 kMaxSignatureBytes = 16 * 1024;
-
 struct BioFree {
     void operator()(BIO *b) const { BIO_free(b); }
 };

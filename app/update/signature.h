@@ -11,6 +11,9 @@
 
 namespace update {
 
+// A signature is a few hundred bytes; a larger file is not one.
+inline constexpr qint64 kMaxSignatureBytes = 16 * 1024;
+
 struct Verification {
     bool ok = false;
     QString message;    // what the check found, for the log

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace update {
@@ -46,6 +47,16 @@ std::optional<QString> internetVersion(const QByteArray &content)
     if (fields.size() < 3)
         return QString();
     return fields.at(2).left(19);
+}
+
+bool isVersionTime(const QString &version)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+    if (!form.match(version).hasMatch())
+        return false;
+    // Date and time apart: a time the local clock skips is still a time.
+    return QDate::fromString(version.left(10), QStringLiteral("yyyy-MM-dd")).isValid() &&
+           QTime::fromString(version.mid(11), QStringLiteral("HH:mm:ss")).isValid();
 }
 
 QString programVersion(const QString &programFile)

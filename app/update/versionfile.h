@@ -13,6 +13,11 @@ namespace update {
 // when that line has fewer fields. Nothing for a file of fewer than two lines.
 std::optional<QString> internetVersion(const QByteArray &content);
 
+// A real time written "yyyy-mm-dd hh:mm:ss", nothing more or less. Anything
+// else would be compared character by character as if it were one, and
+// "GARBAGE" is greater than every date.
+bool isVersionTime(const QString &version);
+
 // The modification time of the program file, "yyyy-mm-dd hh:mm:ss".
 QString programVersion(const QString &programFile);
 
