@@ -2,10 +2,12 @@
 // decides for each published state, what the server saw, what it logged,
 // and that the password reaches neither a log nor the output.
 #include "updatefixture.h"
+#include "vsftpd.h"
 
 #include "update/check.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QTcpServer>
 
@@ -61,8 +63,7 @@ private:
     int savedOut_ = -1, savedErr_ = -1;
 };
 
-update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nullptr,
-                             const QString &ownAddress = QStringLiteral("127.0.0.1"))
+update::CheckRequest requestFor(const UpdateFolder &folder, const QString &ownAddress = QStringLiteral("127.0.0.1"))
 {
     update::CheckRequest r;
     r.programFile = folder.programFile();
@@ -70,6 +71,13 @@ update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nu
     r.settingsFile = folder.settingsFile();
     r.sharedFile = folder.sharedFile();
     r.ownAddress = ownAddress;
+    return r;
+}
+
+update::CheckResult runCheck(const UpdateFolder &folder, QByteArray *output = nullptr,
+                             const QString &ownAddress = QStringLiteral("127.0.0.1"))
+{
+    const update::CheckRequest r = requestFor(folder, ownAddress);
     CapturedOutput captured;
     const update::CheckResult result = update::Aktualizaceprogr(r);
     const QByteArray text = captured.text();
@@ -413,6 +421,220 @@ TEST(UpdateCheck, WithoutAServerConfiguredNothingIsAskedAndTheLogSaysWhy)
     const QStringList varnel = logLines(folder, QStringLiteral("../ftplog/varnel.log"));
     ASSERT_EQ(varnel.size(), 7);  // an empty host is an empty first line, skipped here
     EXPECT_TRUE(varnel.last().contains(QStringLiteral("není nastaven"))) << varnel.last().toStdString();
+}
+
+namespace {
+
+// A version file of the usual form, a newer version, filled up with a third
+// line to `size` bytes.
+QByteArray versionFileOfSize(qint64 size)
+{
+    QByteArray content = "Pokladna\r\ntilo05\t0.9.0.0\t" + kOneSecondNewer.toUtf8() + " CET\tsetuptilo.exe\r\n";
+    content += QByteArray(size - content.size(), '#');
+    return content;
+}
+
+// A file of `size` bytes that takes no room on the disk.
+void publishSparse(const QString &path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(size))
+        throw std::runtime_error("cannot make " + path.toStdString());
+}
+
+bool anyLineContains(const QStringList &lines, const QString &text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); });
+}
+
+}  // namespace
+
+TEST(UpdateCheck, AVersionThatIsNotATimeGivesEAndTheLogSaysWhy)
+{
+    const struct {
+        const char *name;
+        QByteArray secondLine;
+        const char *expected;
+    } cases[] = {
+        {"a newer time", "tilo05\t0.9.0.0\t2024-03-05 08:30:16 CET\tsetuptilo.exe", "A"},
+        {"the same time", "tilo05\t0.9.0.0\t2024-03-05 08:30:15", "N"},
+        {"no third field", "tilo05\t0.9.0.0", "N"},
+        {"no time at all", "tilo05\t0.9.0.0\tGARBAGE-not-a-date", "E"},
+        {"month 13", "tilo05\t0.9.0.0\t2026-13-01 00:00:00", "E"},
+        {"30 February", "tilo05\t0.9.0.0\t2026-02-30 10:00:00", "E"},
+        {"hour 24", "tilo05\t0.9.0.0\t2026-01-01 24:00:00", "E"},
+        {"a one-digit hour", "tilo05\t0.9.0.0\t2026-01-01 9:00:00 CET", "E"},
+        {"a date alone", "tilo05\t0.9.0.0\t2026-01-01", "E"},
+        {"slashes", "tilo05\t0.9.0.0\t2026/01/01 10:00:00", "E"},
+        {"T between date and time", "tilo05\t0.9.0.0\t2026-01-01T10:00:00", "E"},
+        {"a five-digit year", "tilo05\t0.9.0.0\t20260-01-01 10:00:00", "E"},
+    };
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot());
+    folder.configure(server.port());
+    const QByteArray installer = folder.publishInstaller(Keys::get().makerPrivate());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *name : {"setuptilo.ver", "setuptilo.exe", "setuptilo.exe.sig"})
+            QFile::remove(folder.inProgram(QLatin1String(name)));
+        folder.publishVersion("Pokladna\r\n" + c.secondLine + "\r\n");
+        const qsizetype journalBefore = server.journal().size();
+
+        EXPECT_EQ(runCheck(folder).code, QLatin1String(c.expected));
+
+        const QStringList vvarnel = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+        const QString version = QString::fromLatin1(c.secondLine).section(u'\t', 2).left(19);
+        const bool refused = QLatin1String(c.expected) == QLatin1String("E");
+        EXPECT_EQ(anyLineContains(vvarnel, QStringLiteral("Verze internet \"%1\" není čas").arg(version)), refused)
+            << vvarnel.join(u'\n').toStdString();
+        // Nothing refused stays; the installer is not even asked for.
+        EXPECT_EQ(QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.ver"))), !refused);
+        EXPECT_EQ(readAll(folder.inProgram(QStringLiteral("setuptilo.exe"))),
+                  QLatin1String(c.expected) == QLatin1String("A") ? installer : QByteArray());
+        if (refused) {
+            EXPECT_FALSE(server.journal().mid(journalBefore).contains(QStringLiteral("127.0.0.1 RETR setuptilo.exe")));
+        }
+    }
+}
+
+TEST(UpdateCheck, ATricklingServerIsLeftWhenTheWholeCheckRunsOutOfTime)
+{
+    const struct {
+        const char *name;
+        const char *file;  // the file that takes too long
+        qint64 size;
+    } cases[] = {
+        {"the version file trickles", "setuptilo.ver", 4000},
+        {"the installer trickles", "setuptilo.exe", 20000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFolder folder;
+        // About 100 bytes a second: each file alone would take far longer than the limit.
+        FtpServer server(folder.serverRoot(), FtpServer::Tls::None, {.trickleBytesPerSecond = 100});
+        folder.configure(server.port());
+        folder.publishVersion(
+            versionFileOfSize(QLatin1String(c.file) == QLatin1String("setuptilo.ver") ? c.size : 100));
+        folder.publishInstaller(Keys::get().makerPrivate());
+        if (QLatin1String(c.file) == QLatin1String("setuptilo.exe")) {
+            QByteArray big = readAll(folder.published(QStringLiteral("setuptilo.exe")));
+            writeFile(folder.published(QStringLiteral("setuptilo.exe")), big + QByteArray(c.size, '#'));
+        }
+        update::CheckRequest request = requestFor(folder);
+        request.timeLimit = std::chrono::seconds(3);
+        QElapsedTimer clock;
+        clock.start();
+
+        EXPECT_EQ(update::Aktualizaceprogr(request).code, QLatin1String("E"));
+
+        // Not a measure of speed: the trickle alone would hold the check
+        // for 40 s and more, and the time-out of one step is 60 s.
+        EXPECT_LT(clock.elapsed(), 30000);
+        const QStringList vvarnel = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+        EXPECT_TRUE(anyLineContains(vvarnel, QStringLiteral("Stahování souboru %1 přerušeno: kontrola aktualizace "
+                                                            "překročila časový limit 3 s; soubor smazán.")
+                                                 .arg(QLatin1String(c.file))))
+            << vvarnel.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QLatin1String(c.file))));
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.exe"))));
+    }
+}
+
+TEST(UpdateCheck, ADownloadStopsAtItsCapAndLeavesNothingBehind)
+{
+    constexpr qint64 kShortCap = 64 * 1024;
+    const struct {
+        const char *name;
+        bool hideSize;
+        std::function<void(const UpdateFolder &)> publish;
+        qint64 installerLimit;
+        const char *expected;
+        const char *refusedFile;  // null when nothing is refused
+        qint64 cap;
+        bool stoppedMidway;  // the server saw the transfer broken off
+    } cases[] = {
+        {"a version file one byte over 4 KiB, its size told", false,
+         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
+         update::kInstallerLimit, "E", "setuptilo.ver", update::kVersionFileLimit, false},
+        {"a version file one byte over 4 KiB, its size hidden", true,
+         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
+         update::kInstallerLimit, "E", "setuptilo.ver", update::kVersionFileLimit, false},
+        {"a version file of 4 KiB exactly, its size hidden", true,
+         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit)); },
+         update::kInstallerLimit, "A", nullptr, 0, false},
+        {"an installer one byte over 256 MiB, its size told", false,
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit + 1);
+         },
+         update::kInstallerLimit, "E", "setuptilo.exe", update::kInstallerLimit, false},
+        {"an installer of 256 MiB behind a cap of 64 KiB, its size hidden", true,
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit);
+         },
+         kShortCap, "E", "setuptilo.exe", kShortCap, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFolder folder;
+        FtpServer server(folder.serverRoot(), FtpServer::Tls::Offered, {.hideSize = c.hideSize});
+        folder.configure(server.port());
+        folder.publishInstaller(Keys::get().makerPrivate());
+        c.publish(folder);
+        update::CheckRequest request = requestFor(folder);
+        request.installerLimit = c.installerLimit;
+
+        EXPECT_EQ(update::Aktualizaceprogr(request).code, QLatin1String(c.expected));
+
+        const QStringList vvarnel = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+        const QStringList journal = server.journal();
+        if (!c.refusedFile) {
+            EXPECT_FALSE(anyLineContains(vvarnel, QStringLiteral("je větší než"))) << vvarnel.join(u'\n').toStdString();
+            continue;
+        }
+        const QString file = QLatin1String(c.refusedFile);
+        EXPECT_TRUE(anyLineContains(vvarnel, QStringLiteral("Soubor %1 je větší než povolených %2 bajtů; stahování "
+                                                            "zastaveno, soubor smazán.")
+                                                 .arg(file)
+                                                 .arg(c.cap)))
+            << vvarnel.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(file)));
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.exe"))));
+        EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.exe.sig"))));
+        // A size told is refused before the transfer; a hidden one as soon as it passes the cap.
+        EXPECT_EQ(journal.contains(QStringLiteral("127.0.0.1 RETR ") + file), c.hideSize)
+            << journal.join(u'\n').toStdString();
+        EXPECT_EQ(anyLineContains(journal, QStringLiteral(" INCOMPLETE ")), c.stoppedMidway)
+            << journal.join(u'\n').toStdString();
+    }
+}
+
+// A server that requires encrypted data connections (vsftpd's default for
+// logged-in users) in both modes: the data of active mode stays under TLS.
+TEST(UpdateCheck, UpdatesFromVsftpdRequiringEncryptedDataInBothModes)
+{
+    for (const char *passive : {"True", "true"}) {
+        SCOPED_TRACE(passive);
+        UpdateFolder folder;
+        folder.publishVersionBuilt(kOneSecondNewer);
+        const QByteArray installer = folder.publishInstaller(Keys::get().makerPrivate());
+        Vsftpd server(folder.serverRoot());
+        folder.configure(server.port(), QLatin1String(passive));
+        UpdateFolder::setLogOn(folder.sharedFile(), {{"FTPuser", QStringLiteral("anonymous")}});
+
+        EXPECT_EQ(runCheck(folder).code, QLatin1String("A"));
+
+        EXPECT_EQ(readAll(folder.inProgram(QStringLiteral("setuptilo.exe"))), installer);
+        const QString log = QString::fromUtf8(readAll(server.log()));
+        EXPECT_TRUE(log.contains(QStringLiteral("\"PROT P\""))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("\"PROT C\""))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("\"522 "))) << log.toStdString();
+        const bool active = log.contains(QStringLiteral("\"EPRT ")) || log.contains(QStringLiteral("\"PORT "));
+        EXPECT_EQ(active, QLatin1String(passive) != QLatin1String("True")) << log.toStdString();
+        const QStringList vvarnel = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+        EXPECT_EQ(vvarnel.count(QStringLiteral("226 Transfer complete.")), 3) << vvarnel.join(u'\n').toStdString();
+    }
 }
 
 int main(int argc, char **argv)

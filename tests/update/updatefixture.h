@@ -97,12 +97,18 @@ private:
     QTemporaryDir dir_;
 };
 
+// A slow or secretive server (plain FTP only for the trickle).
+struct ServerFaults {
+    int trickleBytesPerSecond = 0;  // the data of every transfer at about this rate
+    bool hideSize = false;          // SIZE refused: the size shows only as the file arrives
+};
+
 // pyftpdlib serving root to kelmar with kPassword; TLS offered or not.
 class FtpServer {
 public:
     enum class Tls { Offered, None };
 
-    explicit FtpServer(const QString &root, Tls tls = Tls::Offered)
+    explicit FtpServer(const QString &root, Tls tls = Tls::Offered, ServerFaults faults = {})
         : journal_(journalDir_.filePath(QStringLiteral("journal.log")))
     {
         QStringList args{QStringLiteral(UPDATE_TEST_FTPSERVER),
@@ -117,6 +123,10 @@ public:
         if (tls == Tls::Offered)
             args << QStringLiteral("--cert") << Keys::get().serverCert() << QStringLiteral("--key")
                  << Keys::get().serverKey();
+        if (faults.trickleBytesPerSecond > 0)
+            args << QStringLiteral("--trickle") << QString::number(faults.trickleBytesPerSecond);
+        if (faults.hideSize)
+            args << QStringLiteral("--hide-size");
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(UPDATE_TEST_PYTHON), args);
         if (!process_.waitForStarted(30000))
