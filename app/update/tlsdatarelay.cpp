@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,6 +158,11 @@ bool TlsDataRelay::passOn(const char *data, int size)
 
 void TlsDataRelay::run()
 {
+    // A server gone away makes writes fail here, not end the program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     if (handshake()) {
         char buffer[16 * 1024];
         for (;;) {

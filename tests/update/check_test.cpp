@@ -574,6 +574,15 @@ TEST(UpdateCheck, ADownloadStopsAtItsCapAndLeavesNothingBehind)
              publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit);
          },
          kShortCap, "E", "setuptilo.exe", kShortCap, true},
+        // The data of active mode under TLS comes through the relay, which
+        // must let go as the transfer is broken off.
+        {"the same in active mode", true,
+         [](const UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit);
+             UpdateFolder::setLogOn(f.sharedFile(), {{"FTPpassive", QStringLiteral("false")}});
+         },
+         kShortCap, "E", "setuptilo.exe", kShortCap, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,38 +53,41 @@ private:
     void tryToStart(const QString &root, int port)
     {
         const QString config = dir_.filePath(QStringLiteral("vsftpd.conf"));
-        const QString lines = QStringList{
-            QStringLiteral("listen=YES"),
-            QStringLiteral("listen_ipv6=NO"),
-            QStringLiteral("listen_address=127.0.0.1"),
-            QStringLiteral("listen_port=%1").arg(port),
-            QStringLiteral("background=NO"),
-            QStringLiteral("run_as_launching_user=YES"),
-            QStringLiteral("anonymous_enable=YES"),
-            QStringLiteral("no_anon_password=NO"),
-            QStringLiteral("anon_root=") + root,
-            QStringLiteral("local_enable=NO"),
-            QStringLiteral("write_enable=NO"),
-            QStringLiteral("ssl_enable=YES"),
-            QStringLiteral("allow_anon_ssl=YES"),
-            QStringLiteral("force_anon_logins_ssl=YES"),
-            QStringLiteral("force_anon_data_ssl=YES"),
-            QStringLiteral("force_local_logins_ssl=YES"),
-            QStringLiteral("force_local_data_ssl=YES"),
-            QStringLiteral("require_ssl_reuse=YES"),
-            QStringLiteral("rsa_cert_file=") + Keys::get().serverCert(),
-            QStringLiteral("rsa_private_key_file=") + Keys::get().serverKey(),
-            QStringLiteral("secure_chroot_dir=") + dir_.filePath(QStringLiteral("empty")),
-            QStringLiteral("pasv_enable=YES"),
-            QStringLiteral("pasv_address=127.0.0.1"),
-            QStringLiteral("port_enable=YES"),
-            QStringLiteral("connect_from_port_20=NO"),
-            QStringLiteral("seccomp_sandbox=NO"),
-            QStringLiteral("xferlog_enable=YES"),
-            QStringLiteral("xferlog_std_format=NO"),
-            QStringLiteral("log_ftp_protocol=YES"),
-            QStringLiteral("vsftpd_log_file=") + log(),
-        }.join(u'\n') + u'\n';
+        const QString lines =
+            QStringList{
+                QStringLiteral("listen=YES"),
+                QStringLiteral("listen_ipv6=NO"),
+                QStringLiteral("listen_address=127.0.0.1"),
+                QStringLiteral("listen_port=%1").arg(port),
+                QStringLiteral("background=NO"),
+                QStringLiteral("run_as_launching_user=YES"),
+                QStringLiteral("anonymous_enable=YES"),
+                QStringLiteral("no_anon_password=NO"),
+                QStringLiteral("anon_root=") + root,
+                QStringLiteral("local_enable=NO"),
+                QStringLiteral("write_enable=NO"),
+                QStringLiteral("ssl_enable=YES"),
+                QStringLiteral("allow_anon_ssl=YES"),
+                QStringLiteral("force_anon_logins_ssl=YES"),
+                QStringLiteral("force_anon_data_ssl=YES"),
+                QStringLiteral("force_local_logins_ssl=YES"),
+                QStringLiteral("force_local_data_ssl=YES"),
+                QStringLiteral("require_ssl_reuse=YES"),
+                QStringLiteral("rsa_cert_file=") + Keys::get().serverCert(),
+                QStringLiteral("rsa_private_key_file=") + Keys::get().serverKey(),
+                QStringLiteral("secure_chroot_dir=") + dir_.filePath(QStringLiteral("empty")),
+                QStringLiteral("pasv_enable=YES"),
+                QStringLiteral("pasv_address=127.0.0.1"),
+                QStringLiteral("port_enable=YES"),
+                QStringLiteral("connect_from_port_20=NO"),
+                QStringLiteral("seccomp_sandbox=NO"),
+                QStringLiteral("xferlog_enable=YES"),
+                QStringLiteral("xferlog_std_format=NO"),
+                QStringLiteral("log_ftp_protocol=YES"),
+                QStringLiteral("vsftpd_log_file=") + log(),
+            }
+                .join(u'\n') +
+            u'\n';
         writeFile(config, lines.toUtf8());
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("/usr/sbin/vsftpd"), {config});
