@@ -278,8 +278,9 @@ void FtpSession::close()
     }
     // libcurl says QUIT itself on a connection still open; it waits no
     // longer than the session may.
+    const qint64 left = deadline_.isForever() ? options_.timeoutSeconds : deadline_.remainingTime() / 1000;
     curl_easy_setopt(curl_->handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     long(std::clamp<qint64>(deadline_.remainingTime() / 1000, 1, options_.timeoutSeconds)));
+                     long(std::clamp<qint64>(left, 1, options_.timeoutSeconds)));
     curl_easy_cleanup(curl_->handle);
     curl_->handle = nullptr;
     message_ = goodbye.isEmpty() ? QStringLiteral("Spojení uzavřeno.") : goodbye;
