@@ -12,10 +12,10 @@ namespace reference {
 
 // In twips (1/1440 inch).
 struct ExportPage {
-    static constexpr int kWidth = 16838;   // A4 landscape
+    static constexpr int kWidth = 16838;  // A4 landscape
     static constexpr int kHeight = 11906;
-    static constexpr int kMargin = 1134;   // 2 cm on every side
-    static constexpr int kCellPadding = 60;  // left and right of a cell's text each
+    static constexpr int kMargin = 1134;        // 2 cm on every side
+    static constexpr int kCellPadding = 60;     // left and right of a cell's text each
     static constexpr int kFontHalfPoints = 18;  // Arial 9 pt
     static constexpr int textWidth() { return kWidth - 2 * kMargin; }
 };

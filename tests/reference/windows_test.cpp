@@ -614,6 +614,26 @@ TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
     EXPECT_EQ(window.suiListView1->topLevelItemCount(), 0);
 }
 
+// The numbers are what the cashier picks by: the list opens at its left
+// edge, also when the descriptions are wider than the window and the list
+// was scrolled to the right when it was last open.
+TEST_F(TaxIdWindow, TheListOpensAtItsLeftEdge)
+{
+    write("CZ12345678;Stavebniny a velkoobchod se stavebním materiálem Žďár nad Sázavou s.r.o.\r\n"
+          "CZ87654321;Kovo\r\n");
+    for (int opening = 0; opening < 2; ++opening) {
+        pick([&](TForm4 &w) {
+            QCoreApplication::processEvents();
+            EXPECT_GT(w.suiListView1->horizontalScrollBar()->maximum(), 0);  // wider than the window
+            EXPECT_EQ(w.suiListView1->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(w.suiListView1->header()->sectionViewportPosition(0), 0);
+            w.suiListView1->horizontalScrollBar()->setValue(w.suiListView1->horizontalScrollBar()->maximum());
+            w.suiButton1->click();
+        });
+        EXPECT_TRUE(opened);
+    }
+}
+
 TEST_F(TaxIdWindow, WithoutASelectedRowNeitherWayOfTakingOverClosesTheWindow)
 {
     write("CZ1;A\r\nCZ2;B\r\n");
