@@ -246,19 +246,29 @@ void Tdefinice::FormShow()
 }
 
 // The design's widths, each widened to its title ("VS", "EET" and "stř."
-// were drawn for a smaller font); "popis" gives back what that takes, so
-// that every column stays within the window.
+// were drawn for a smaller font) and the short columns to their values and
+// to what their column holds ("034" in "stř."); "popis" gives back what
+// that takes, so that every column stays within the window.
 void Tdefinice::fitColumns()
 {
     QHeaderView *header = suiDBGrid1->horizontalHeader();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suiDBGrid1) + 6;
     int total = 0;
     int description = -1;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        const int width = std::max(model_->columns().at(c).width, header->sectionSizeHint(c));
+        const QString &field = model_->columns().at(c).field;
+        int width = std::max(model_->columns().at(c).width, header->sectionSizeHint(c));
+        if (field == QLatin1String("popis")) {
+            description = c;
+        } else {
+            width = std::max(width, static_cast<QAbstractItemView *>(suiDBGrid1)->sizeHintForColumn(c));
+            const int length = model_->copy() ? model_->copy()->limit(field).length : 0;
+            if (length > 0 && length <= 4)
+                width = std::max(width, suiDBGrid1->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('W'))) +
+                                            padding);
+        }
         suiDBGrid1->setColumnWidth(c, width);
         total += width;
-        if (model_->columns().at(c).field == QLatin1String("popis"))
-            description = c;
     }
     const int room = suiDBGrid1->contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (description >= 0 && total > room) {

@@ -366,7 +366,8 @@ TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
                                         "01|" + std::string(61, 'z') + "|602|0"}));
 }
 
-// Every title whole and every column within the window, in both modes.
+// Every title whole, the short columns as wide as their values can be, and
+// every column within the window, in both modes.
 TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
 {
     for (const QByteArray centre : {"01", "00"}) {
@@ -381,6 +382,10 @@ TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
                 EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 4)
                     << title.toStdString();
                 EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << title.toStdString();
+            }
+            if (centre == "00") {
+                const int centreColumn = columnOf(*d.model(), "stredisko");
+                EXPECT_GE(header->sectionSize(centreColumn), d.suiDBGrid1->fontMetrics().horizontalAdvance("034") + 4);
             }
             EXPECT_LE(header->length(), d.suiDBGrid1->viewport()->width());
             EXPECT_EQ(d.suiDBGrid1->horizontalScrollBar()->maximum(), 0);
