@@ -33,6 +33,31 @@ void appendUtf8(std::string &out, char32_t cp)
     }
 }
 
+// The code point of the UTF-8 sequence at i (valid UTF-8), i moved past it.
+char32_t nextCodePoint(std::string_view s, std::size_t &i)
+{
+    const auto c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80)
+        return c;
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra && i < s.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return cp;
+}
+
+std::optional<unsigned char> windows1250Byte(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<unsigned char>(cp);
+    if (cp == 0xFFFD)  // stands for the bytes the code page leaves undefined
+        return std::nullopt;
+    for (int b = 0; b < 128; ++b)
+        if (kWindows1250High[b] == cp)
+            return static_cast<unsigned char>(0x80 + b);
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view s)
@@ -111,6 +136,43 @@ std::string linesToUtf8(std::string_view bytes)
         bytes.remove_prefix(end);
     }
     return out;
+}
+
+Encoding linesEncoding(std::string_view bytes)
+{
+    const bool bom = bytes.starts_with("\xEF\xBB\xBF");
+    if (bom)
+        bytes.remove_prefix(3);
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+        if (!isValidUtf8(bytes.substr(0, end)))
+            return Encoding::Windows1250;
+        bytes.remove_prefix(end);
+    }
+    return bom ? Encoding::Utf8WithBom : Encoding::Utf8;
+}
+
+std::optional<std::string> toWindows1250(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = windows1250Byte(nextCodePoint(utf8, i));
+        if (!b)
+            return std::nullopt;
+        out += static_cast<char>(*b);
+    }
+    return out;
+}
+
+std::optional<char32_t> firstOutsideWindows1250(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        if (!windows1250Byte(cp))
+            return cp;
+    }
+    return std::nullopt;
 }
 
 }  // namespace textcodec

@@ -1,6 +1,8 @@
 // Word: a real .docx, the smallest OOXML package Word opens (content types,
 // the package relationship and the main document), zipped by libzip. The
-// table has fixed column widths, the page is landscape A4.
+// table has fixed column widths that fit its texts, in Arial 9 pt; the page
+// is landscape A4, as for RTF.
+#include "exportpage.h"
 #include "exporttable.h"
 
 #include <zip.h>
@@ -33,10 +35,18 @@ QString xml(const QString &s)
     return out;
 }
 
-QString paragraph(const QString &text, bool bold = false)
+// A paragraph in Arial; the table's text at the page's size, the rest at
+// the reader's.
+QString paragraph(const QString &text, bool bold = false, int halfPoints = 0)
 {
-    return QStringLiteral("<w:p><w:r>") + (bold ? QStringLiteral("<w:rPr><w:b/></w:rPr>") : QString()) +
-           QStringLiteral("<w:t xml:space=\"preserve\">") + xml(text) + QStringLiteral("</w:t></w:r></w:p>");
+    QString properties = QStringLiteral("<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/>");
+    if (bold)
+        properties += QStringLiteral("<w:b/>");
+    if (halfPoints > 0)
+        properties += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(halfPoints);
+    // No space after a paragraph in a cell: a reader's default would make the rows tall.
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr><w:r><w:rPr>") + properties +
+           QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + xml(text) + QStringLiteral("</w:t></w:r></w:p>");
 }
 
 QByteArray document(const ExportTable &table)
@@ -44,31 +54,38 @@ QByteArray document(const ExportTable &table)
     QString d =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>");
-    d += paragraph(table.header, true);
+    d += paragraph(table.header, true, 24);
     d += QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>");
     for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
         d += QStringLiteral("<w:%1 w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>")
                  .arg(QLatin1String(side));
-    d += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>");
-    for (const ExportColumn &c : table.columns)
-        d += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(c.width * 15);
+    d += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+                        "<w:left w:w=\"%1\" w:type=\"dxa\"/><w:right w:w=\"%1\" w:type=\"dxa\"/>"
+                        "</w:tblCellMar></w:tblPr><w:tblGrid>")
+             .arg(ExportPage::kCellPadding);
+    const QList<int> widths = pageColumnWidths(table);
+    for (const int w : widths)
+        d += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(w);
     d += QStringLiteral("</w:tblGrid>");
     const auto row = [&](const QStringList &cells, bool bold) {
         d += QStringLiteral("<w:tr>");
         for (qsizetype i = 0; i < table.columns.size(); ++i)
-            d += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/></w:tcPr>")
-                     .arg(table.columns.at(i).width * 15) +
-                 paragraph(cells.value(i), bold) + QStringLiteral("</w:tc>");
+            d += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/></w:tcPr>").arg(widths.at(i)) +
+                 paragraph(cells.value(i), bold, ExportPage::kFontHalfPoints) + QStringLiteral("</w:tc>");
         d += QStringLiteral("</w:tr>");
     };
     row(table.titles(), true);
     for (const QStringList &cells : table.rows)
         row(cells, false);
     d += QStringLiteral("</w:tbl>");
-    d += paragraph(table.footer) + paragraph(table.dateLine());
-    d += QStringLiteral("<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
-                        "<w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\" "
-                        "w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
+    d += paragraph(table.footer, false, ExportPage::kFontHalfPoints) +
+         paragraph(table.dateLine(), false, ExportPage::kFontHalfPoints);
+    d += QStringLiteral("<w:sectPr><w:pgSz w:w=\"%1\" w:h=\"%2\" w:orient=\"landscape\"/>"
+                        "<w:pgMar w:top=\"%3\" w:right=\"%3\" w:bottom=\"%3\" w:left=\"%3\" "
+                        "w:header=\"709\" w:footer=\"709\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>")
+             .arg(ExportPage::kWidth)
+             .arg(ExportPage::kHeight)
+             .arg(ExportPage::kMargin);
     return d.toUtf8();
 }
 

@@ -1,6 +1,8 @@
 // RTF 1.x: plain ASCII; other characters as \u escapes with a windows-1250
-// byte for readers that do not know them. The grid is a table with the
-// widths of its columns.
+// byte for readers that do not know them. The grid is a table whose columns
+// fit their texts, on A4 landscape; without a page set, readers take
+// portrait Letter and lose the last columns.
+#include "exportpage.h"
 #include "exporttable.h"
 #include "windows1250.h"
 
@@ -35,17 +37,25 @@ QByteArray rtfText(const QString &s)
 
 QByteArray rtfExport(const ExportTable &table)
 {
-    QByteArray r = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\\uc1\\f0\\fs18\r\n";
+    const QByteArray width = QByteArray::number(ExportPage::kWidth), height = QByteArray::number(ExportPage::kHeight),
+                     margin = QByteArray::number(ExportPage::kMargin);
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n";
+    // The document's page, and the section's for readers that take only that.
+    r += "\\paperw" + width + "\\paperh" + height + "\\margl" + margin + "\\margr" + margin + "\\margt" + margin +
+         "\\margb" + margin + "\\landscape\r\n";
+    r += "\\sectd\\lndscpsxn\\pgwsxn" + width + "\\pghsxn" + height + "\\marglsxn" + margin + "\\margrsxn" + margin +
+         "\\margtsxn" + margin + "\\margbsxn" + margin + "\r\n";
+    r += "\\uc1\\f0\\fs" + QByteArray::number(ExportPage::kFontHalfPoints) + "\r\n";
     r += "\\pard\\plain\\f0\\fs24\\b " + rtfText(table.header) + "\\b0\\par\r\n";
-    QByteArray rowDefinition = "\\trowd\\trgaph60";
+    QByteArray rowDefinition = "\\trowd\\trgaph" + QByteArray::number(ExportPage::kCellPadding);
     int right = 0;
-    for (const ExportColumn &c : table.columns) {
-        right += c.width * 15;  // twips at 96 pixels an inch
+    for (const int w : pageColumnWidths(table)) {
+        right += w;
         rowDefinition +=
             "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
     }
     const auto row = [&](const QStringList &cells, bool bold) {
-        r += rowDefinition + "\r\n\\pard\\plain\\intbl\\f0\\fs18";
+        r += rowDefinition + "\r\n\\pard\\plain\\intbl\\f0\\fs" + QByteArray::number(ExportPage::kFontHalfPoints);
         r += bold ? "\\b " : " ";
         for (qsizetype i = 0; i < table.columns.size(); ++i)
             r += rtfText(cells.value(i)) + "\\cell ";

@@ -25,10 +25,10 @@ void sortByNumber(std::vector<TaxIdEntry> &entries);
 void sortByDescription(std::vector<TaxIdEntry> &entries);
 
 // The file read (UTF-8, or windows-1250 from the Windows program); no file
-// gives no entries.
+// gives no entries, empty lines none either.
 std::vector<TaxIdEntry> loadTaxIdFile(const QString &path);
-// The file written in the given order, lines ended CR LF. Throws
-// std::runtime_error with the system's message.
+// The file written in the given order, lines ended CR LF, in the encoding
+// it was read in. Throws std::runtime_error with the reason.
 void saveTaxIdFile(const QString &path, const std::vector<TaxIdEntry> &entries);
 
 }  // namespace reference

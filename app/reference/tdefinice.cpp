@@ -15,12 +15,15 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace reference;
 
@@ -37,16 +40,25 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QStringList items = pickList(model_->columns().at(index.column()).field);
+        const QString field = model_->columns().at(index.column()).field;
+        const QStringList items = pickList(field);
         QWidget *editor;
+        QLineEdit *line;
         if (items.isEmpty()) {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
+            line = qobject_cast<QLineEdit *>(editor);
         } else {
             auto *combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->addItems(items);
             editor = combo;
+            line = combo->lineEdit();
         }
+        // No more than the column holds; a longer text already in the cell
+        // (refused at the post) is not cut by the editor.
+        const int length = model_->copy() ? model_->copy()->limit(field).length : 0;
+        if (line && length > 0)
+            line->setMaxLength(std::max(length, static_cast<int>(index.data(Qt::EditRole).toString().size())));
         open = editor;
         return editor;
     }
@@ -227,11 +239,42 @@ void Tdefinice::FormShow()
         model_->setColumns(columns);
         extraColumn_ = true;
     }
-    for (int c = 0; c < model_->columnCount(); ++c)
-        suiDBGrid1->setColumnWidth(c, model_->columns().at(c).width);
+    fitColumns();
     suiButton2->setEnabled(true);
     moveTo(0);
     suiDBGrid1->setFocus();
+}
+
+// The design's widths, each widened to its title ("VS", "EET" and "stř."
+// were drawn for a smaller font) and the short columns to their values and
+// to what their column holds ("034" in "stř."); "popis" gives back what
+// that takes, so that every column stays within the window.
+void Tdefinice::fitColumns()
+{
+    QHeaderView *header = suiDBGrid1->horizontalHeader();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suiDBGrid1) + 6;
+    int total = 0;
+    int description = -1;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString &field = model_->columns().at(c).field;
+        int width = std::max(model_->columns().at(c).width, header->sectionSizeHint(c));
+        if (field == QLatin1String("popis")) {
+            description = c;
+        } else {
+            width = std::max(width, static_cast<QAbstractItemView *>(suiDBGrid1)->sizeHintForColumn(c));
+            const int length = model_->copy() ? model_->copy()->limit(field).length : 0;
+            if (length > 0 && length <= 4)
+                width = std::max(width, suiDBGrid1->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('W'))) +
+                                            padding);
+        }
+        suiDBGrid1->setColumnWidth(c, width);
+        total += width;
+    }
+    const int room = suiDBGrid1->contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (description >= 0 && total > room) {
+        const int width = header->sectionSize(description);
+        suiDBGrid1->setColumnWidth(description, std::max(header->sectionSizeHint(description), width - (total - room)));
+    }
 }
 
 void Tdefinice::done(int result)
@@ -319,9 +362,19 @@ void Tdefinice::deleteRow()
 
 void Tdefinice::suiButton1Click()
 {
-    // A refused row keeps the window open with what the user typed.
-    if (ZQuery1BeforePost())
-        accept();
+    // A refused row keeps the window open with what the user typed, and so
+    // does a write-back that failed: the user tries again or cancels.
+    if (!ZQuery1BeforePost())
+        return;
+    if (model_->copy()) {
+        try {
+            model_->copy()->writeBack();
+        } catch (const std::exception &e) {
+            showError(e);
+            return;
+        }
+    }
+    accept();
 }
 
 void Tdefinice::suiButton2Click()

@@ -63,6 +63,7 @@ protected:
     void done(int result) override;
 
 private:
+    void fitColumns();
     void moveTo(int row);
     void currentRowChanged(int row, int previous);
     void showError(const std::exception &e);

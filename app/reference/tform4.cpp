@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +62,15 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     connect(smazat1, &QAction::triggered, this, &TForm4::smazat1Click);
     connect(suiListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { suiPopupMenu1->popup(suiListView1->viewport()->mapToGlobal(at)); });
+}
+
+// Each opening at the top left, where the numbers are: the window is reused,
+// and the list kept the place it was scrolled to last time.
+void TForm4::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    suiListView1->scrollToTop();
+    suiListView1->horizontalScrollBar()->setValue(0);
 }
 
 std::vector<TaxIdEntry> TForm4::entries() const

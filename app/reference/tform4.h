@@ -46,6 +46,9 @@ public:
     void podlepopisu1Click();
     void smazat1Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void takeOver();
     bool numberSort_ = false;

@@ -28,6 +28,16 @@ GridColumn centreColumn()
     return {QStringLiteral("stredisko"), QStringLiteral("stř."), 25};
 }
 
+QString columnTitle(const QString &field)
+{
+    QList<GridColumn> columns = typeGridColumns();
+    columns << centreColumn();
+    for (const GridColumn &c : columns)
+        if (c.field == field)
+            return c.title;
+    return field;
+}
+
 QStringList pickList(const QString &field)
 {
     if (field == QLatin1String("typ"))

@@ -26,6 +26,8 @@ struct GridColumn {
 QList<GridColumn> typeGridColumns();
 // The extra column of the all-centres mode, "stř.".
 GridColumn centreColumn();
+// The grid's title of a field, "stř." included.
+QString columnTitle(const QString &field);
 // The pick lists of a column; empty for free text.
 QStringList pickList(const QString &field);
 

@@ -1,8 +1,10 @@
 #include "typedefinitions.h"
 
 #include "appcommon/sqlvalues.h"
+#include "common/textcodec.h"
 #include "db/transaction.h"
 #include "register/liststatements.h"
+#include "typecolumns.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -45,6 +47,27 @@ void TypeRow::setValue(const QString &field, const QString &v)
     values[i] = v;
 }
 
+std::optional<QString> refusedByLimit(const QString &title, const QString &value, const ColumnLimit &limit)
+{
+    const qsizetype length = value.toUcs4().size();
+    if (limit.length > 0 && length > limit.length) {
+        const QString chars = limit.length == 1  ? QStringLiteral("znak")
+                              : limit.length < 5 ? QStringLiteral("znaky")
+                                                 : QStringLiteral("znaků");
+        return QStringLiteral("Sloupec „%1“ pojme nejvýš %2 %3, zadáno je %4.")
+            .arg(title)
+            .arg(limit.length)
+            .arg(chars)
+            .arg(length);
+    }
+    if (limit.windows1250) {
+        if (const auto c = textcodec::firstOutsideWindows1250(value.toStdString()))
+            return QStringLiteral("Sloupec „%1“ nepojme znak „%2“ (ukládá se v kódování windows-1250).")
+                .arg(title, QString::fromUcs4(&*c, 1));
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> rateClass(const QString &typed)
 {
     const QString upper = typed.toUpper();
@@ -70,7 +93,29 @@ void WorkingCopy::open()
         connection_.execute(copy + " order by stredisko, typ, zkratka");
     else
         connection_.execute(copy + " where stredisko = ? order by typ, zkratka", {text(centre_)});
+    readLimits();
     read();
+}
+
+ColumnLimit WorkingCopy::limit(const QString &field) const
+{
+    const auto it = limits_.find(field);
+    return it != limits_.end() ? it->second : ColumnLimit{};
+}
+
+// The copy is made like pokl_typd, so its columns are those the write-back fills.
+void WorkingCopy::readLimits()
+{
+    limits_.clear();
+    db::ResultSet r = connection_.query(
+        "select column_name as name, character_maximum_length as length, character_set_name as charset "
+        "from information_schema.columns where table_schema = database() and table_name = ?",
+        {text(QStringLiteral("_pokl_typd"))});
+    while (r.next()) {
+        const QString name = text(r, "name").toLower();
+        limits_[name] = ColumnLimit{static_cast<int>(r.toInt("length")),
+                                    text(r, "charset").compare(QLatin1String("cp1250"), Qt::CaseInsensitive) == 0};
+    }
 }
 
 void WorkingCopy::read()
@@ -119,6 +164,9 @@ std::optional<QString> WorkingCopy::post(int index, TypeRow row)
     if (!rate)
         return kRateRefused;
     row.setValue(QStringLiteral("sazba"), *rate);
+    for (const QString &field : kTypeFields)
+        if (auto refused = refusedByLimit(columnTitle(field), row.value(field), limit(field)))
+            return refused;
     TypeRow &stored = rows_.at(static_cast<std::size_t>(index));
     std::vector<db::Param> params;
     for (const QString &v : row.values)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct TypeRow {
     friend bool operator==(const TypeRow &, const TypeRow &) = default;
 };
 
+// What a column of the copy holds: its length in characters (0 when the
+// schema gives none) and whether it keeps its text in windows-1250.
+struct ColumnLimit {
+    int length = 0;
+    bool windows1250 = false;
+};
+
 // The rate class as stored: one of "0", "S", "N", "V", lower case accepted;
 // nothing for anything else, the empty text and runs like "0S" included.
 std::optional<QString> rateClass(const QString &typed);
@@ -44,15 +52,19 @@ public:
     bool allCentres() const { return centre_ == kAllCentres; }
     const QString &centre() const { return centre_; }
 
-    // Makes the copy afresh from pokl_typd and reads it. Throws db::Error.
+    // Makes the copy afresh from pokl_typd, reads it and the widths of its
+    // columns. Throws db::Error.
     void open();
     const std::vector<TypeRow> &rows() const { return rows_; }
+    // The column's limit as the schema of the copy gives it.
+    ColumnLimit limit(const QString &field) const;
 
     // A new row with its defaults, stored in the copy at once; its index.
     int insertRow();
     // The rules of a post applied to a changed row (centre, id 0, rate class
     // upper-cased) and the row stored; the refusal's text when the rate
-    // class is not one of ours, and then nothing is stored.
+    // class is not one of ours or a value does not fit its column (the
+    // server would cut it), and then nothing is stored.
     std::optional<QString> post(int index, TypeRow row);
     void remove(int index);
     // Orders the rows read by stredisko, typ, popis, for the export.
@@ -64,12 +76,17 @@ public:
 
 private:
     void read();
+    void readLimits();
     void replace();
 
     db::Connection &connection_;
     QString centre_;
     std::vector<TypeRow> rows_;
+    std::map<QString, ColumnLimit> limits_;
 };
+
+// The refusal's text when the value does not fit the column; nothing when it does.
+std::optional<QString> refusedByLimit(const QString &title, const QString &value, const ColumnLimit &limit);
 
 // Type entries of the centre for the voucher entry in the order the
 // database returns them: receipts ('P') or expenditures ('V').

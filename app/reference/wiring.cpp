@@ -11,9 +11,9 @@ namespace reference {
 
 namespace {
 
-// "definice typů dokladů" (suiButton4Click): the copy made, the window shown,
-// and after "Zapsat" the copy written back and the type lists rebuilt in the
-// database's order.
+// "definice typů dokladů" (suiButton4Click): the copy made, the window shown
+// (its "Zapsat" writes the copy back), and after it the type lists rebuilt in
+// the database's order.
 void editTypes(shell::RegisterContext &main, Tdefinice &window)
 {
     const QString centre = main.aktstredisko();
@@ -31,7 +31,6 @@ void editTypes(shell::RegisterContext &main, Tdefinice &window)
     if (result != QDialog::Accepted)
         return;
     try {
-        copy.writeBack();
         main.setTypeLists(storedTypeEntries(connection, 'P', centre), storedTypeEntries(connection, 'V', centre));
     } catch (const db::Error &e) {
         main.dialogs().error(QStringLiteral("Pokladna"), QString::fromUtf8(e.what()));

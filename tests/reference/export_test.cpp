@@ -99,10 +99,21 @@ QList<QStringList> expectedLines(const ExportTable &t)
     return lines;
 }
 
-QJsonObject readBack(const QString &path)
+// The fixture's column of a field.
+int columnOf(const char *field)
+{
+    const QList<GridColumn> columns = typeGridColumns() << centreColumn();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).field == QLatin1String(field))
+            return static_cast<int>(i);
+    ADD_FAILURE() << field;
+    return 0;
+}
+
+QJsonObject readBack(const QString &path, const QStringList &options = {})
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(READBACK_SCRIPT), path});
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(READBACK_SCRIPT)} << options << path);
     p.waitForFinished(120000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -153,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ExportFormats,
                                          ExportFormat::Tab, ExportFormat::Rtf, ExportFormat::Dif, ExportFormat::Sylk),
                          [](const auto &test) { return fileSuffix(test.param).toStdString(); });
 
-TEST(ExportWidths, SpreadsheetAndDocumentColumnsTakeTheGridsExportWidths)
+TEST(ExportWidths, SpreadsheetAndDocumentColumnsTakeAtLeastTheGridsExportWidths)
 {
     const testsupport::TempFolder dir("reference-export");
     const ExportTable table = fixture();
@@ -167,14 +178,65 @@ TEST(ExportWidths, SpreadsheetAndDocumentColumnsTakeTheGridsExportWidths)
         pixels << c.width;
     EXPECT_EQ(pixels, QList<int>({30, 50, 50, 230, 70, 70, 70, 90, 65, 20, 15, 25}));
 
+    // Word: twips, 15 to a pixel; wider where a text needs it, and all on the
+    // width of a landscape A4 page within its margins.
     QList<int> docxWidths;
     for (const QJsonValue &w : readBack(docx).value(QStringLiteral("widths")).toArray())
         docxWidths << w.toInt();
-    EXPECT_EQ(docxWidths, pixels);
+    ASSERT_EQ(docxWidths.size(), pixels.size());
+    int total = 0;
+    for (qsizetype i = 0; i < pixels.size(); ++i) {
+        EXPECT_GE(docxWidths.at(i), pixels.at(i) * 15) << "column " << i;
+        total += docxWidths.at(i);
+    }
+    EXPECT_LE(total, 16838 - 2 * 1134);
     // Excel counts characters of about seven pixels (the reader adds its padding).
     const QJsonObject xlsxWidths = readBack(xlsx).value(QStringLiteral("widths")).toObject();
     EXPECT_NEAR(xlsxWidths.value(QStringLiteral("D")).toDouble(), 230 / 7.0, 1.5);
     EXPECT_NEAR(xlsxWidths.value(QStringLiteral("A")).toDouble(), 30 / 7.0, 1.5);
+}
+
+// What a reader shows on paper (AbiWord printing to PDF): a landscape A4
+// page with every column on it, and no title, code or account number
+// wrapped inside its cell.
+TEST(ExportPage, RtfAndWordPrintEveryColumnWholeOnALandscapeA4Page)
+{
+    const testsupport::TempFolder dir("reference-export");
+    ExportTable table = fixture();
+    // The widest an account can be (15 characters), and a description of
+    // the column's 60 characters.
+    table.rows[0][columnOf("pokladna")] = QStringLiteral("211100999999999");
+    table.rows[1][columnOf("popis")] = QStringLiteral("Výdej pohonných hmot pro služební vozidla střediska Žďár n.S.");
+    const QString titles = QStringLiteral(R"(^typ\s+zkratka\s+sazba\s+popis\s+pokladna\s+základ\s+DPH\s+)"
+                                          R"(zaokrouhlení\s+kod DP\s+VS\s+EET\s+stř\.$)");
+    for (const ExportFormat format : {ExportFormat::Rtf, ExportFormat::Word}) {
+        SCOPED_TRACE(formatName(format).toStdString());
+        const QString path = QString::fromStdString(dir / "typy.") + fileSuffix(format);
+        writeExport(format, table, path);
+        const QJsonObject paper = readBack(path, {QStringLiteral("--print")});
+        const QJsonArray page = paper.value(QStringLiteral("page")).toArray();
+        ASSERT_EQ(page.size(), 2);
+        EXPECT_NEAR(page.at(0).toDouble(), 841.89, 1.0);  // A4 landscape, in points
+        EXPECT_NEAR(page.at(1).toDouble(), 595.28, 1.0);
+        EXPECT_EQ(paper.value(QStringLiteral("pages")).toInt(), 1);
+        QStringList printed;
+        for (const QJsonValue &line : paper.value(QStringLiteral("printed")).toArray())
+            printed << line.toString();
+        const std::string all = printed.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(printed.filter(QRegularExpression(titles)).size(), 1) << all;
+        // Each row on one printed line, from its type to its flags.
+        for (const char *row :
+             {R"(^P\s+TH\s+0\s+Tržba hotově\s+211100999999999\s+602100\s+343100\s+648100\s+A1\s+N\s+A\s+01$)",
+              R"(^V\s+ŠKO\s+S\s+.*211200\s+518\s+343\s+548\s+ř\s+N\s+N\s+02$)"})
+            EXPECT_EQ(printed.filter(QRegularExpression(QString::fromUtf8(row))).size(), 1) << row << "\n" << all;
+        // The long description may wrap; its accounts stay whole on the row's first line.
+        EXPECT_EQ(printed
+                      .filter(QRegularExpression(QStringLiteral(R"(^V\s+PHM\s+V\s+.*\s211100\s+501300\s+343200\s+)"
+                                                                R"(548100\s+A\s+N\s+01$)")))
+                      .size(),
+                  1)
+            << all;
+    }
 }
 
 TEST(ExportText, ColumnsLineUpAndCzechTextsStayWhole)

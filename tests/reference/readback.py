@@ -3,11 +3,18 @@
 # program and prints its content as JSON: a list of lines in document order,
 # each a list of cell texts (a paragraph is a line of one cell). Trailing
 # empty cells and empty lines are dropped.
+#
+# With --print, a document (RTF, Word) is laid out and printed to PDF by
+# AbiWord instead, and the page size and the text of each printed line come
+# back: what a reader that opens the file shows on paper.
 import csv
 import io
 import json
+import os
+import re
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 
 
@@ -109,7 +116,7 @@ def docx_file(path):
             lines.append([Paragraph(child, d).text])
         elif tag == "tbl":
             table = Table(child, d)
-            widths = [round(c.width / 635 / 15) for c in table.columns]
+            widths = [round(c.width / 635) for c in table.columns]  # twips
             for row in table.rows:
                 lines.append([c.text for c in row.cells])
     return lines, widths
@@ -123,7 +130,27 @@ def xlsx_file(path):
     return [list(r) for r in ws.iter_rows(values_only=True)], widths
 
 
+def printed(path):
+    # AbiWord keeps its profile in HOME: a folder of its own, removed after.
+    with tempfile.TemporaryDirectory() as home:
+        pdf = os.path.join(home, "printed.pdf")
+        env = dict(os.environ, HOME=home)
+        env.pop("DISPLAY", None)
+        subprocess.run(["abiword", "--to=pdf", "--to-name=" + pdf, path], check=True, capture_output=True, env=env,
+                       timeout=120)
+        info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+        size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+        pages = int(re.search(r"Pages:\s+(\d+)", info).group(1))
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True,
+                              text=True).stdout
+    return {"page": [float(size.group(1)), float(size.group(2))], "pages": pages,
+            "printed": [line.strip() for line in text.splitlines() if line.strip()]}
+
+
 def main():
+    if sys.argv[1] == "--print":
+        json.dump(printed(sys.argv[2]), sys.stdout, ensure_ascii=False)
+        return
     path = sys.argv[1]
     suffix = path.rsplit(".", 1)[1]
     extra = {}

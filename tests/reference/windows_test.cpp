@@ -1,6 +1,7 @@
 // "Definice dokladů" and "Seznam DIČ" inside the main window, on the real
 // database: what the user sees and does, and what reaches pokl_typd, the type
 // lists and seznamic.txt.
+#include "entry/taxidfile.h"
 #include "entry/tdetail.h"
 #include "entry/wiring.h"
 #include "reference/tdefinice.h"
@@ -17,10 +18,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +110,20 @@ void edit(Tdefinice &w, int row, const char *field, const QString &value)
     TypeGridModel &m = *w.model();
     w.suiDBGrid1->setCurrentIndex(m.index(row, columnOf(m, field)));
     ASSERT_TRUE(m.setData(m.index(row, columnOf(m, field)), value, Qt::EditRole));
+}
+
+// The text field of the cell editor open in the grid.
+QLineEdit *openEditor(QTableView &grid)
+{
+    for (QWidget *w : grid.viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible())
+            continue;  // one closed before, not yet deleted
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            return combo->lineEdit();
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            return line;
+    }
+    return nullptr;
 }
 
 QStringList titles(const Tdefinice &w)
@@ -280,6 +297,104 @@ TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
               std::vector<std::string>{"N|Zálohy přijaté"});
 }
 
+// The server would cut a longer value without a word: the post refuses it
+// with the column's limit as this database's schema gives it (a wider
+// "popis" here), and an editor takes no more than its column holds; what
+// is shown is what is stored.
+TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
+{
+    c().execute("alter table pokl_typd modify popis varchar(80) not null default ''");
+    auto w = start("00");
+    const std::vector<std::string> before = table();
+    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        struct Case {
+            const char *field;
+            QString value;
+            QString refusal;
+        };
+        const std::vector<Case> cases{
+            {"stredisko", "0345", "Sloupec „stř.“ pojme nejvýš 3 znaky, zadáno je 4."},
+            {"popis", QString(81, 'x'), "Sloupec „popis“ pojme nejvýš 80 znaků, zadáno je 81."},
+            {"pokladna", "2111002111002111", "Sloupec „pokladna“ pojme nejvýš 15 znaků, zadáno je 16."},
+            {"koddp", "A1234", "Sloupec „kod DP“ pojme nejvýš 4 znaky, zadáno je 5."},
+            {"eet", "AN", "Sloupec „EET“ pojme nejvýš 1 znak, zadáno je 2."},
+            {"popis", "Ωmega", "Sloupec „popis“ nepojme znak „Ω“ (ukládá se v kódování windows-1250)."},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.field);
+            dialogs.messages.clear();
+            edit(d, 0, k.field, k.value);
+            d.suiButton1->click();
+            ASSERT_EQ(dialogs.texts(), QStringList{k.refusal});
+            EXPECT_EQ(dialogs.messages.front().icon, shell::DialogIcon::Warning);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.model()->editRow(), 0);
+            EXPECT_EQ(columnTexts(d, k.field).front(), k.value);  // shown whole, as typed
+            d.navCancel->click();
+        }
+        EXPECT_EQ(table(), before);
+        dialogs.messages.clear();
+
+        // Typed at the keyboard, the editors stop at the column's width.
+        struct Typed {
+            const char *field;
+            QString keys, kept;
+        };
+        const std::vector<Typed> typed{{"stredisko", "0345", "034"},
+                                       {"popis", QString(90, 'y'), QString(80, 'y')},
+                                       {"zaklad", "5010050100501005", "501005010050100"},
+                                       {"sazba", "vn", "v"}};
+        for (const Typed &k : typed) {
+            SCOPED_TRACE(k.field);
+            d.suiDBGrid1->setCurrentIndex(d.model()->index(0, columnOf(*d.model(), k.field)));
+            QTest::keyClick(d.suiDBGrid1, k.keys.at(0).toLatin1());  // opens the editor with the first key
+            QLineEdit *editor = openEditor(*d.suiDBGrid1);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClicks(editor, k.keys.mid(1));
+            EXPECT_EQ(editor->text(), k.kept);
+            d.navPost->click();
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+            EXPECT_EQ(columnTexts(d, k.field).front(), k.field == QLatin1String("sazba") ? k.kept.toUpper() : k.kept);
+        }
+        edit(d, 1, "popis", QString(61, 'z'));  // more than pokl_typd's usual 60, within this one's 80
+        d.suiButton1->click();
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(lines("select stredisko, popis, zaklad, sazba from pokl_typd where length(popis) > 60 order by popis"),
+              (std::vector<std::string>{"034|" + std::string(80, 'y') + "|501005010050100|V",
+                                        "01|" + std::string(61, 'z') + "|602|0"}));
+}
+
+// Every title whole, the short columns as wide as their values can be, and
+// every column within the window, in both modes.
+TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
+{
+    for (const QByteArray centre : {"01", "00"}) {
+        SCOPED_TRACE(centre.constData());
+        auto w = start(centre);
+        ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+            QCoreApplication::processEvents();  // the view lays out its scroll bars
+            QHeaderView *header = d.suiDBGrid1->horizontalHeader();
+            ASSERT_EQ(header->count(), centre == "00" ? 12 : 11);
+            for (int c = 0; c < header->count(); ++c) {
+                const QString title = d.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 4)
+                    << title.toStdString();
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << title.toStdString();
+            }
+            if (centre == "00") {
+                const int centreColumn = columnOf(*d.model(), "stredisko");
+                EXPECT_GE(header->sectionSize(centreColumn), d.suiDBGrid1->fontMetrics().horizontalAdvance("034") + 4);
+            }
+            EXPECT_LE(header->length(), d.suiDBGrid1->viewport()->width());
+            EXPECT_EQ(d.suiDBGrid1->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(d.size(), QSize(806, 306));
+        }));
+        w.reset();
+    }
+}
+
 TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
 {
     auto w = start("01");
@@ -321,20 +436,51 @@ TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
               (std::vector<std::string>{"PHM", "TH"}));
 }
 
-TEST_F(TypeWindow, AFailedWriteBackShowsTheServersMessageAndChangesNothing)
+// The server refuses the write-back (here a trigger, as a database kept
+// read-only would): the window stays with the user's edits and the message;
+// "Zapsat" again stores them once the server takes them, "Storno" leaves
+// everything as it was.
+TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
 {
     auto w = start("01");
     const std::vector<std::string> before = table();
     const QStringList typyP = w->typyP();
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
-        edit(d, 0, "popis", "Jinak");
+    const auto refuseTypes = [&] {
         c().execute("create trigger no_types before insert on pokl_typd for each row "
                     "signal sqlstate '45000' set message_text = 'typy jen pro čtení'");
-        d.suiButton1->click();
-    }));
-    EXPECT_EQ(dialogs.texts(), QStringList{"typy jen pro čtení"});
-    EXPECT_EQ(table(), before);
-    EXPECT_EQ(w->typyP(), typyP);
+    };
+    for (const bool tryAgain : {false, true}) {
+        SCOPED_TRACE(tryAgain ? "Zapsat again" : "Storno");
+        dialogs.messages.clear();
+        refuseTypes();
+        ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+            edit(d, 0, "popis", "Jinak");
+            d.navInsert->click();
+            edit(d, 3, "zkratka", "NEW");
+            d.suiButton1->click();
+            ASSERT_EQ(dialogs.texts(), QStringList{"typy jen pro čtení"});
+            EXPECT_EQ(dialogs.messages.front().icon, shell::DialogIcon::Stop);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(columnTexts(d, "popis").front(), "Jinak");
+            EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"AB", "TH", "PHM", "NEW"}));
+            EXPECT_EQ(table(), before);
+            c().execute("drop trigger no_types");
+            if (tryAgain) {
+                d.suiButton1->click();
+                EXPECT_FALSE(d.isVisible());
+            } else {
+                d.suiButton3->click();
+            }
+        }));
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        if (!tryAgain) {
+            EXPECT_EQ(table(), before);
+            EXPECT_EQ(w->typyP(), typyP);
+        }
+    }
+    EXPECT_EQ(lines("select zkratka, popis from pokl_typd where stredisko = '01' order by zkratka"),
+              (std::vector<std::string>{"AB|Jinak", "NEW|", "PHM|Výdej – PHM", "TH|Tržba hotově"}));
+    EXPECT_EQ(w->typyP(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Jinak;211;324;343;548;0;;N"}));
 }
 
 TEST_F(TypeWindow, ACopyThatCannotBeMadeEndsTheCommandWithTheServersMessage)
@@ -473,6 +619,26 @@ TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
     EXPECT_EQ(window.suiListView1->topLevelItemCount(), 0);
 }
 
+// The numbers are what the cashier picks by: the list opens at its left
+// edge, also when the descriptions are wider than the window and the list
+// was scrolled to the right when it was last open.
+TEST_F(TaxIdWindow, TheListOpensAtItsLeftEdge)
+{
+    write("CZ12345678;Stavebniny a velkoobchod se stavebním materiálem Žďár nad Sázavou s.r.o.\r\n"
+          "CZ87654321;Kovo\r\n");
+    for (int opening = 0; opening < 2; ++opening) {
+        pick([&](TForm4 &w) {
+            QCoreApplication::processEvents();
+            EXPECT_GT(w.suiListView1->horizontalScrollBar()->maximum(), 0);  // wider than the window
+            EXPECT_EQ(w.suiListView1->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(w.suiListView1->header()->sectionViewportPosition(0), 0);
+            w.suiListView1->horizontalScrollBar()->setValue(w.suiListView1->horizontalScrollBar()->maximum());
+            w.suiButton1->click();
+        });
+        EXPECT_TRUE(opened);
+    }
+}
+
 TEST_F(TaxIdWindow, WithoutASelectedRowNeitherWayOfTakingOverClosesTheWindow)
 {
     write("CZ1;A\r\nCZ2;B\r\n");
@@ -525,14 +691,12 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
          "CZ3;Auto\r\nCZ2;Čistírna\r\nCZ1;Zeleň\r\n"},
         {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TForm4 &w) { w.suiButton1->click(); },
          "CZ1;A\r\nCZ2;\r\n"},
-        {"windows-1250",
-         "CZ1;\x8A"
-         "koda Plze\xF2\r\n",
+        {"empty lines dropped", "\r\nCZ1;A\r\n\r\n  \r\nCZ2;B\r\n\r\n",
          [](TaxIdWindow &, TForm4 &w) {
-             EXPECT_EQ(w.entries().front().description, "Škoda Plzeň");
+             EXPECT_EQ(w.entries().size(), 2u);
              w.suiButton1->click();
          },
-         "CZ1;Škoda Plzeň\r\n"},
+         "CZ1;A\r\nCZ2;B\r\n"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -542,6 +706,64 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
         EXPECT_EQ(read(), k.written);
         window.selectDescriptionMode();
     }
+}
+
+// The Windows programs of the suite share the file: it goes back in the
+// encoding it came in, through the window and through the entry's writer
+// alike; a new file is UTF-8.
+TEST_F(TaxIdWindow, TheFileIsWrittenBackInTheEncodingItWasReadIn)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QByteArray written;
+    };
+    // "Škoda Plzeň", "Žďár" and "Nový dodavatel" in each encoding.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const std::vector<Case> cases{
+        {"windows-1250", "CZ2;\x8Akoda Plze\xF2\r\nCZ1;\x8E\xEF\xE1r\r\n",
+         "CZ1;\x8E\xEF\xE1r\r\nCZ2;\x8Akoda Plze\xF2\r\nCZ3;Nov\xFD dodavatel\r\n"},
+        {"UTF-8", "CZ2;Škoda Plzeň\r\nCZ1;Žďár\r\n", "CZ1;Žďár\r\nCZ2;Škoda Plzeň\r\nCZ3;Nový dodavatel\r\n"},
+        {"UTF-8 with a byte order mark", bom + "CZ2;Škoda Plzeň\r\nCZ1;Žďár\r\n",
+         bom + "CZ1;Žďár\r\nCZ2;Škoda Plzeň\r\nCZ3;Nový dodavatel\r\n"},
+        // A UTF-8 file a Windows program added to: each line read as it is,
+        // the whole written for the Windows programs.
+        {"UTF-8 with a windows-1250 line", "CZ2;Škoda Plzeň\r\nCZ1;\x8E\xEF\xE1r\r\n",
+         "CZ1;\x8E\xEF\xE1r\r\nCZ2;\x8Akoda Plze\xF2\r\nCZ3;Nov\xFD dodavatel\r\n"},
+        {"no file", QByteArray(), "CZ3;Nový dodavatel\r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(file());
+        if (!k.file.isNull())
+            write(k.file);
+        entry::rememberTaxId(file(), "CZ3", "Nový dodavatel");
+        if (!k.file.isNull()) {
+            pick([&](TForm4 &w) {
+                EXPECT_EQ(shown(w), QStringList({"CZ2|Škoda Plzeň", "CZ1|Žďár", "CZ3|Nový dodavatel"}));
+                w.podleslo1->trigger();
+                w.suiButton1->click();
+            });
+            EXPECT_TRUE(opened);
+        }
+        EXPECT_EQ(read(), k.written);
+        window.selectDescriptionMode();
+    }
+}
+
+// A character windows-1250 has not got cannot go into such a file: the
+// user is told which, and the file stays as it was.
+TEST_F(TaxIdWindow, ACharacterTheFilesEncodingCannotHoldIsToldAndTheFileStays)
+{
+    const QByteArray windows1250 = "CZ1;\x8Akoda\r\n";
+    write(windows1250);
+    try {
+        entry::rememberTaxId(file(), "CZ2", "Ωmega s.r.o.");
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), file() + ": znak „Ω“ nelze zapsat v kódování souboru (windows-1250).");
+    }
+    EXPECT_EQ(read(), windows1250);
 }
 
 TEST_F(TaxIdWindow, TheNumberOrderLastsIntoTheNextOpeningForLinesAddedMeanwhile)
