@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "boldoutlines.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,15 +15,37 @@ namespace printing {
 namespace {
 
 // Wine keeps its fonts out of fontconfig's folders; the program loads them.
-const char *const kWineFonts[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+const char *const kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+const char *const kWineTahomaBold = "/usr/share/wine/fonts/tahomabd.ttf";
+
+// Tahoma Bold's strokes are about seven hundredths of an em wider than the
+// regular face's, which is what its advances add to each glyph.
+constexpr double kBoldStrokeEm = 0.07;
+constexpr double kBoldRiseEm = 0.02;
+
+void loadTahomaBold()
+{
+    QFile file(QString::fromLatin1(kWineTahomaBold));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray thin = file.readAll();
+    QString why;
+    const QByteArray bold = widenStrokes(thin, kBoldStrokeEm, kBoldRiseEm, &why);
+    if (bold.isEmpty()) {
+        qWarning("Tahoma Bold prints with thin strokes: %s", qPrintable(why));
+        QFontDatabase::addApplicationFontFromData(thin);
+        return;
+    }
+    QFontDatabase::addApplicationFontFromData(bold);
+}
 
 bool loadTahoma()
 {
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
         return true;
-    for (const char *path : kWineFonts)
-        if (QFile::exists(QString::fromLatin1(path)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    if (QFile::exists(QString::fromLatin1(kWineTahoma)))
+        QFontDatabase::addApplicationFont(QString::fromLatin1(kWineTahoma));
+    loadTahomaBold();
     return QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
 }
 
@@ -63,6 +87,10 @@ QFont paintFont(const FontStyle &style)
     font.setPointSizeF(style.points);
     font.setBold(style.bold);
     font.setItalic(style.italic);
+    // As the layouts were drawn: no ligatures ("fi" stays two letters, also
+    // in a PDF's text) and no kerning.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     return font;
 }
 

@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -553,6 +555,77 @@ TEST(Pdf, EachReportReadsBackWithItsCzechTextsAndFontsEmbedded)
             }
     }
     EXPECT_NE(writePdf(cases[0].report, dir.filePath(QStringLiteral("missing/folder/x.pdf"))), QString());
+}
+
+// The widths a face's own advances give a text, in millimetres.
+double advancesMm(const QString &fontFile, const QString &text, double points)
+{
+    const QRawFont raw(fontFile, 1000);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    double width = 0;
+    for (const QPointF &advance : raw.advancesForGlyphIndexes(glyphs))
+        width += advance.x();
+    return width / 1000 * points * 25.4 / 72;
+}
+
+// The dark pixels of a rendered page between two heights in millimetres.
+int inkBetween(const QImage &page, double dotsPerMm, double top, double bottom)
+{
+    int dark = 0;
+    for (int y = static_cast<int>(top * dotsPerMm); y < static_cast<int>(bottom * dotsPerMm); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+TEST(Pdf, BoldTahomaPrintsTheBoldFaceAndEveryTextReadsBackAsItsLetters)
+{
+    // Wine's Tahoma Bold has the advances of Tahoma Bold: the print measures
+    // by them, and they differ from the regular face's.
+    const QString text = QStringLiteral("Stavební firma Profi, SOUČET ZA VYBRANÉ DOKLADY 1452908.00");
+    const FontStyle regular{QStringLiteral("Tahoma"), 10, false, false};
+    const FontStyle bold{QStringLiteral("Tahoma"), 10, true, false};
+    const double regularWidth = advancesMm(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"), text, 10);
+    const double boldWidth = advancesMm(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"), text, 10);
+    EXPECT_GT(boldWidth, regularWidth * 1.08);
+    EXPECT_NEAR(textWidthMm(text, regular), regularWidth, regularWidth * 0.005);
+    EXPECT_NEAR(textWidthMm(text, bold), boldWidth, boldWidth * 0.005);
+
+    // The same text regular, bold and bold italic: the bold face is
+    // embedded, its strokes print wider, and the text extracts as typed.
+    Report report;
+    report.pages.emplace_back();
+    const FontStyle boldItalic{QStringLiteral("Tahoma"), 10, true, true};
+    const FontStyle styles[] = {regular, bold, boldItalic};
+    for (int i = 0; i < 3; ++i) {
+        Item item;
+        item.text = text;
+        item.font = styles[i];
+        item.box = QRectF(10, 20 + 20 * i, 190, 10);
+        report.pages[0].items.push_back(item);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bold.pdf"));
+    ASSERT_EQ(writePdf(report, path), QString());
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("WineTahomaBold\\s+CID TrueType\\s+\\S+\\s+yes"))))
+        << fonts.toStdString();
+    const QString extracted = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_EQ(extracted.count(text), 3) << extracted.toStdString();
+    EXPECT_FALSE(extracted.contains(QChar(0xFB01)) || extracted.contains(QChar(0xFB02))) << extracted.toStdString();
+
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("bold"))});
+    const QImage page(dir.filePath(QStringLiteral("bold.png")));
+    ASSERT_FALSE(page.isNull());
+    const double dotsPerMm = 300 / 25.4;
+    const int regularInk = inkBetween(page, dotsPerMm, 19, 31);
+    const int boldInk = inkBetween(page, dotsPerMm, 39, 51);
+    const int boldItalicInk = inkBetween(page, dotsPerMm, 59, 71);
+    ASSERT_GT(regularInk, 1000);
+    // Tahoma Bold's stems are nearly twice the regular ones.
+    EXPECT_GT(boldInk, regularInk * 1.5) << regularInk << " " << boldInk;
+    EXPECT_GT(boldItalicInk, regularInk * 1.5) << regularInk << " " << boldItalicInk;
 }
 
 }  // namespace
