@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -94,23 +95,41 @@ QFont paintFont(const FontStyle &style)
     return font;
 }
 
+namespace {
+
+// Every text item asks; the reports use a handful of fonts.
+const QFontMetricsF &metricsOf(const FontStyle &style)
+{
+    static std::deque<std::pair<FontStyle, QFontMetricsF>> cache;  // keeps its entries in place
+    for (const auto &[known, metrics] : cache)
+        if (known == style)
+            return metrics;
+    cache.emplace_back(style, QFontMetricsF(paintFont(style), &measureDevice()));
+    return cache.back().second;
+}
+
+}  // namespace
+
 double lineHeightMm(const FontStyle &style)
 {
-    // Every text item asks; the reports use a handful of fonts.
-    static std::vector<std::pair<FontStyle, double>> cache;
-    for (const auto &[known, height] : cache)
-        if (known == style)
-            return height;
-    const QFontMetricsF metrics(paintFont(style), &measureDevice());
-    const double height = metrics.height() * kMmPerDot;
-    cache.emplace_back(style, height);
-    return height;
+    return metricsOf(style).height() * kMmPerDot;
+}
+
+double ascentMm(const FontStyle &style)
+{
+    return metricsOf(style).ascent() * kMmPerDot;
 }
 
 double textWidthMm(const QString &text, const FontStyle &style)
 {
-    const QFontMetricsF metrics(paintFont(style), &measureDevice());
-    return metrics.horizontalAdvance(text) * kMmPerDot;
+    return metricsOf(style).horizontalAdvance(text) * kMmPerDot;
+}
+
+QSizeF wrappedSizeMm(const QString &text, const FontStyle &style, double width)
+{
+    const QRectF bounds = metricsOf(style).boundingRect(QRectF(0, 0, width / kMmPerDot, 1e7),
+                                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return bounds.size() * kMmPerDot;
 }
 
 }  // namespace printing
