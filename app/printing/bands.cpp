@@ -16,6 +16,9 @@ constexpr double kSmallestPoints = 4;
 
 FontStyle fittingFont(const QString &text, const FontStyle &font, double width)
 {
+    // Most texts are short for their box; those need no measuring.
+    if (static_cast<double>(text.size()) * widestCharacterMm(font) <= width)
+        return font;
     const double needed = textWidthMm(text, font);
     if (needed <= width)
         return font;
@@ -61,8 +64,12 @@ Item wrappedText(const QString &name, const QString &text, const FontStyle &font
     item.box = box;
     item.align = align;
     item.wrap = true;
-    while (item.font.points > kSmallestPoints &&
-           wrappedSizeMm(text, item.font, box.width()).height() > box.height() + 1e-6)
+    // A word longer than a line also makes the text too wide.
+    const auto fits = [&] {
+        const QSizeF size = wrappedSizeMm(text, item.font, box.width());
+        return size.height() <= box.height() + 1e-6 && size.width() <= box.width() + 1e-6;
+    };
+    while (item.font.points > kSmallestPoints && !fits())
         item.font.points = std::max(kSmallestPoints, std::round(item.font.points * 4 - 1) / 4);
     return item;
 }

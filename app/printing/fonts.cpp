@@ -125,6 +125,11 @@ double textWidthMm(const QString &text, const FontStyle &style)
     return metricsOf(style).horizontalAdvance(text) * kMmPerDot;
 }
 
+double widestCharacterMm(const FontStyle &style)
+{
+    return metricsOf(style).maxWidth() * kMmPerDot;
+}
+
 QSizeF wrappedSizeMm(const QString &text, const FontStyle &style, double width)
 {
     const QRectF bounds = metricsOf(style).boundingRect(QRectF(0, 0, width / kMmPerDot, 1e7),

@@ -36,9 +36,11 @@ Item columnText(const QString &name, const QString &text, const FontStyle &font,
                 double *height)
 {
     const double line = lineHeightMm(font);
-    if (textWidthMm(text, font) <= width) {
-        *height = line;
-        return leftText(name, text, font, left, top, width);
+    // Somewhat too long, it prints a little smaller on its one line.
+    if (fittingFont(text, font, width).points >= font.points * 0.75) {
+        Item item = leftText(name, text, font, left, top, width);
+        *height = item.box.bottom() - top;
+        return item;
     }
     *height = 2 * line;
     return wrappedText(name, text, font, QRectF(left, top, width, 2 * line));

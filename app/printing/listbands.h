@@ -22,8 +22,9 @@ Item pageNumber(int page, const FontStyle &font, double width);
 
 FontStyle withSize(FontStyle font, double points, bool bold = false);
 
-// A row's free text in its column: one line, or two when it is longer than
-// the column, so that it is never cut. How high it is comes back.
+// A row's free text in its column: one line, smaller when it is somewhat
+// longer than the column, or two lines when it is much longer, so that it
+// is never cut. How high it is comes back.
 Item columnText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width,
                 double *height);
 
