@@ -2,15 +2,41 @@
 
 #include "fonts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace printing {
+
+namespace {
+
+// Below this a printed text is no longer read reliably.
+constexpr double kSmallestPoints = 4;
+
+}  // namespace
+
+FontStyle fittingFont(const QString &text, const FontStyle &font, double width)
+{
+    // Most texts are short for their box; those need no measuring.
+    if (static_cast<double>(text.size()) * widestCharacterMm(font) <= width)
+        return font;
+    const double needed = textWidthMm(text, font);
+    if (needed <= width)
+        return font;
+    FontStyle smaller = font;
+    smaller.points = std::max(kSmallestPoints, std::floor(font.points * width / needed * 10) / 10);
+    while (smaller.points > kSmallestPoints && textWidthMm(text, smaller) > width)
+        smaller.points = std::round(smaller.points * 10 - 1) / 10;
+    return smaller;
+}
 
 Item leftText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width)
 {
     Item item;
     item.name = name;
     item.text = text;
-    item.font = font;
-    item.box = QRectF(left, top, width, lineHeightMm(font));
+    item.font = fittingFont(text, font, width);
+    // A smaller size keeps the baseline of the row.
+    item.box = QRectF(left, top + ascentMm(font) - ascentMm(item.font), width, lineHeightMm(item.font));
     return item;
 }
 
@@ -38,6 +64,13 @@ Item wrappedText(const QString &name, const QString &text, const FontStyle &font
     item.box = box;
     item.align = align;
     item.wrap = true;
+    // A word longer than a line also makes the text too wide.
+    const auto fits = [&] {
+        const QSizeF size = wrappedSizeMm(text, item.font, box.width());
+        return size.height() <= box.height() + 1e-6 && size.width() <= box.width() + 1e-6;
+    };
+    while (item.font.points > kSmallestPoints && !fits())
+        item.font.points = std::max(kSmallestPoints, std::round(item.font.points * 4 - 1) / 4);
     return item;
 }
 

@@ -23,12 +23,17 @@ struct PageSetup {
 };
 
 // Texts on a band. A right-aligned text without a left edge of its own
-// reaches to the band's edge; a text is cut at its box, never printed past it.
+// reaches to the band's edge. A text wider than its box prints in a smaller
+// size on the same baseline, so that every value fits the box it was given.
 Item leftText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width);
 Item rightText(const QString &name, const QString &text, const FontStyle &font, double right, double top,
                double left = 0);
 Item centredText(const QString &name, const QString &text, const FontStyle &font, double top, double bandWidth);
-// A text that wraps at blanks within its box.
+// The font in the largest size, in tenths of a point, at which the text is
+// no wider than the width: the font itself when it fits.
+FontStyle fittingFont(const QString &text, const FontStyle &font, double width);
+// A text that wraps at blanks within its box; too long for the box, it
+// prints in a smaller size.
 Item wrappedText(const QString &name, const QString &text, const FontStyle &font, const QRectF &box,
                  Qt::Alignment align = Qt::AlignLeft);
 Item horizontalLine(const QString &name, double left, double right, double top, QColor colour = Qt::black,

@@ -4,6 +4,8 @@
 #include "listbands.h"
 #include "numberformat.h"
 
+#include <algorithm>
+
 namespace printing {
 
 namespace {
@@ -36,6 +38,18 @@ double balanceUpTo(db::Connection &connection, const QString &centre, bool byDoc
     return r.next() ? r.toDouble("cell") : 0;  // a NULL sum is 0
 }
 
+// The ledger's columns to the right of the dates. The text column gives
+// 8.5 mm to the figures, and the balance reaches to the band's edge, so
+// that a running balance in the millions and a line amount of 99 999 999
+// print in full size beside each other; balances to ten digits shrink.
+constexpr double kTextLeft = 66.1;
+constexpr double kTextWidth = 50.0;
+constexpr double kPohybLeft = kTextLeft + kTextWidth;  // centred in 7 mm
+constexpr double kPohybWidth = 7.0;
+constexpr double kExpenditureRight = 146.9;
+constexpr double kReceiptRight = 168.4;
+constexpr double kBalanceRight = 190.0;
+
 Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances, int page, double width)
 {
     Band band;
@@ -61,11 +75,13 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     left("titlePrijem", QStringLiteral("příjm.PD"), 15.9, 17.2);
     left("titleDatumPD", QStringLiteral("datum PD"), 33.1, 15.8);
     left("titleDatumDokl", QStringLiteral("datum dokl."), 48.9, 17.2);
-    left("titlePopis", QStringLiteral("popis a typ dokladu"), 66.1, 58.5);
-    right("titlePV", QStringLiteral("P/V"), 134.1, 124.6);
-    right("titleVydaj", QStringLiteral("výdej"), 154.0, 134.1);
-    right("titlePrijmy", QStringLiteral("příjem"), 171.1, 154.0);
-    right("titleStav", QStringLiteral("stav"), 188.4, 171.1);
+    left("titlePopis", QStringLiteral("popis a typ dokladu"), kTextLeft, kTextWidth);
+    Item pv = leftText(QStringLiteral("titlePV"), QStringLiteral("P/V"), small, kPohybLeft, 34.4, kPohybWidth);
+    pv.align = Qt::AlignHCenter;
+    items.push_back(pv);
+    right("titleVydaj", QStringLiteral("výdej"), kExpenditureRight, kPohybLeft + kPohybWidth);
+    right("titlePrijmy", QStringLiteral("příjem"), kReceiptRight, kExpenditureRight);
+    right("titleStav", QStringLiteral("stav"), kBalanceRight, kReceiptRight);
     items.push_back(horizontalLine(QStringLiteral("headerRule"), 0, width, 36.2 + kRuleDrop));
     return band;
 }
@@ -92,16 +108,20 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
         leftText(QStringLiteral("datum"), formatStamp(row.datum, QStringLiteral("dd.MM.yy")), font, 33.1, 0, 15.8));
     items.push_back(
         leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yy")), font, 48.9, 0, 17.2));
-    items.push_back(leftText(QStringLiteral("text"), row.text, font, 66.1, 0, 58.5));
-    Item pohyb = leftText(QStringLiteral("pohyb"), row.pohyb, font, 124.6, 0, 7.0);
+    double textHeight = 0;
+    items.push_back(columnText(QStringLiteral("text"), row.text, font, kTextLeft, 0, kTextWidth, &textHeight));
+    Item pohyb = leftText(QStringLiteral("pohyb"), row.pohyb, font, kPohybLeft, 0, kPohybWidth);
     pohyb.align = Qt::AlignHCenter;
     items.push_back(pohyb);
     if (expenditure)
-        right("QRLabel10", amount, bold, 153.9, 134.1);
+        right("QRLabel10", amount, bold, kExpenditureRight, kPohybLeft + kPohybWidth + kColumnGap);
     else
-        right("QRLabel15", amount, bold, 171.1, 154.0);
-    right("QRLabel25", formatPattern(balance, kRowPattern), bold, 188.3, 171.1);
-    items.push_back(leftText(QStringLiteral("predko"), row.predko, font, 66.1, 4.0, 58.5));
+        right("QRLabel15", amount, bold, kReceiptRight, kExpenditureRight + kColumnGap);
+    right("QRLabel25", formatPattern(balance, kRowPattern), bold, kBalanceRight, kReceiptRight + kColumnGap);
+    // A text of two lines moves the pre-assignment down; the row grows.
+    const double predkoTop = std::max(4.0, textHeight);
+    items.push_back(leftText(QStringLiteral("predko"), row.predko, font, kTextLeft, predkoTop, kTextWidth));
+    band.height = std::max(band.height, predkoTop + 4.7);
     return band;
 }
 

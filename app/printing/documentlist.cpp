@@ -3,6 +3,8 @@
 #include "listbands.h"
 #include "numberformat.h"
 
+#include <algorithm>
+
 namespace printing {
 
 namespace {
@@ -44,11 +46,14 @@ Band rowBand(const SelectionRow &row, bool shaded)
                              17.2, 0, 27.8));
     items.push_back(
         leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yyyy")), font, 45.0, 0, 16.1));
-    items.push_back(leftText(QStringLiteral("text"), row.text, font, 66.1, 0, 61.1));
+    // The text column ends where the order number begins.
+    double textHeight = 0;
+    items.push_back(columnText(QStringLiteral("text"), row.text, font, 66.1, 0, 127.0 - 0.5 - 66.1, &textHeight));
+    band.height = std::max(band.height, textHeight + 0.6);
     items.push_back(leftText(QStringLiteral("poradovec"), row.poradovec, font, 127.0, 0, 17.5));
     items.push_back(rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0, 144.5));
     items.push_back(rightText(QStringLiteral("QRLabel15"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true),
-                              187.0, 0, 166.7));
+                              187.0, 0, 166.7 + kColumnGap));
     return band;
 }
 

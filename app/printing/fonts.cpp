@@ -1,10 +1,13 @@
 #include "fonts.h"
 
+#include "boldoutlines.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -13,15 +16,37 @@ namespace printing {
 namespace {
 
 // Wine keeps its fonts out of fontconfig's folders; the program loads them.
-const char *const kWineFonts[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+const char *const kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+const char *const kWineTahomaBold = "/usr/share/wine/fonts/tahomabd.ttf";
+
+// Tahoma Bold's strokes are about seven hundredths of an em wider than the
+// regular face's, which is what its advances add to each glyph.
+constexpr double kBoldStrokeEm = 0.07;
+constexpr double kBoldRiseEm = 0.02;
+
+void loadTahomaBold()
+{
+    QFile file(QString::fromLatin1(kWineTahomaBold));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray thin = file.readAll();
+    QString why;
+    const QByteArray bold = widenStrokes(thin, kBoldStrokeEm, kBoldRiseEm, &why);
+    if (bold.isEmpty()) {
+        qWarning("Tahoma Bold prints with thin strokes: %s", qPrintable(why));
+        QFontDatabase::addApplicationFontFromData(thin);
+        return;
+    }
+    QFontDatabase::addApplicationFontFromData(bold);
+}
 
 bool loadTahoma()
 {
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
         return true;
-    for (const char *path : kWineFonts)
-        if (QFile::exists(QString::fromLatin1(path)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    if (QFile::exists(QString::fromLatin1(kWineTahoma)))
+        QFontDatabase::addApplicationFont(QString::fromLatin1(kWineTahoma));
+    loadTahomaBold();
     return QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
 }
 
@@ -63,26 +88,53 @@ QFont paintFont(const FontStyle &style)
     font.setPointSizeF(style.points);
     font.setBold(style.bold);
     font.setItalic(style.italic);
+    // As the layouts were drawn: no ligatures ("fi" stays two letters, also
+    // in a PDF's text) and no kerning.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     return font;
 }
 
+namespace {
+
+// Every text item asks; the reports use a handful of fonts.
+const QFontMetricsF &metricsOf(const FontStyle &style)
+{
+    static std::deque<std::pair<FontStyle, QFontMetricsF>> cache;  // keeps its entries in place
+    for (const auto &[known, metrics] : cache)
+        if (known == style)
+            return metrics;
+    cache.emplace_back(style, QFontMetricsF(paintFont(style), &measureDevice()));
+    return cache.back().second;
+}
+
+}  // namespace
+
 double lineHeightMm(const FontStyle &style)
 {
-    // Every text item asks; the reports use a handful of fonts.
-    static std::vector<std::pair<FontStyle, double>> cache;
-    for (const auto &[known, height] : cache)
-        if (known == style)
-            return height;
-    const QFontMetricsF metrics(paintFont(style), &measureDevice());
-    const double height = metrics.height() * kMmPerDot;
-    cache.emplace_back(style, height);
-    return height;
+    return metricsOf(style).height() * kMmPerDot;
+}
+
+double ascentMm(const FontStyle &style)
+{
+    return metricsOf(style).ascent() * kMmPerDot;
 }
 
 double textWidthMm(const QString &text, const FontStyle &style)
 {
-    const QFontMetricsF metrics(paintFont(style), &measureDevice());
-    return metrics.horizontalAdvance(text) * kMmPerDot;
+    return metricsOf(style).horizontalAdvance(text) * kMmPerDot;
+}
+
+double widestCharacterMm(const FontStyle &style)
+{
+    return metricsOf(style).maxWidth() * kMmPerDot;
+}
+
+QSizeF wrappedSizeMm(const QString &text, const FontStyle &style, double width)
+{
+    const QRectF bounds = metricsOf(style).boundingRect(QRectF(0, 0, width / kMmPerDot, 1e7),
+                                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return bounds.size() * kMmPerDot;
 }
 
 }  // namespace printing

@@ -7,6 +7,7 @@
 #include "pagemodel.h"
 
 #include <QFont>
+#include <QSizeF>
 #include <QString>
 
 namespace printing {
@@ -20,6 +21,12 @@ QFont paintFont(const FontStyle &style);
 
 // Measures at print resolution, in millimetres.
 double lineHeightMm(const FontStyle &style);
+double ascentMm(const FontStyle &style);
 double textWidthMm(const QString &text, const FontStyle &style);
+// No text is wider than its length times this.
+double widestCharacterMm(const FontStyle &style);
+// The size of a text wrapped at blanks into lines of the width, as the
+// renderer lays it out; the width is that of its widest line.
+QSizeF wrappedSizeMm(const QString &text, const FontStyle &style, double width);
 
 }  // namespace printing

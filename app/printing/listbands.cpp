@@ -1,5 +1,9 @@
 #include "listbands.h"
 
+#include "fonts.h"
+
+#include <algorithm>
+
 namespace printing {
 
 PageSetup listPage()
@@ -26,6 +30,20 @@ FontStyle withSize(FontStyle font, double points, bool bold)
     font.points = points;
     font.bold = bold;
     return font;
+}
+
+Item columnText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width,
+                double *height)
+{
+    const double line = lineHeightMm(font);
+    // Somewhat too long, it prints a little smaller on its one line.
+    if (fittingFont(text, font, width).points >= font.points * 0.75) {
+        Item item = leftText(name, text, font, left, top, width);
+        *height = item.box.bottom() - top;
+        return item;
+    }
+    *height = 2 * line;
+    return wrappedText(name, text, font, QRectF(left, top, width, 2 * line));
 }
 
 bool RunSums::add(const QString &pohyb, double kc)

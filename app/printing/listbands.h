@@ -10,6 +10,8 @@ inline const QColor kShade = QColor(0xF4, 0xF4, 0xF4);
 // A rule under the column titles is the middle line of a shape whose top the
 // layout gives; drawn there, it runs under the titles, not through them.
 inline constexpr double kRuleDrop = 1.5;
+// Between a right-aligned amount and the column before it.
+inline constexpr double kColumnGap = 1.5;
 
 // A4 with 10 mm on every side.
 PageSetup listPage();
@@ -19,6 +21,12 @@ Band listFooter(const FontStyle &font, double width);
 Item pageNumber(int page, const FontStyle &font, double width);
 
 FontStyle withSize(FontStyle font, double points, bool bold = false);
+
+// A row's free text in its column: one line, smaller when it is somewhat
+// longer than the column, or two lines when it is much longer, so that it
+// is never cut. How high it is comes back.
+Item columnText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width,
+                double *height);
 
 // Sums of one run: receipts (any pohyb but "V"), expenditures ("V"), and
 // the difference (plus for "P", minus for every other pohyb).

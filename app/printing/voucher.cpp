@@ -3,11 +3,14 @@
 #include "appcommon/sqlvalues.h"
 #include "bands.h"
 #include "common/inifile.h"
+#include "fonts.h"
 #include "numberformat.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace printing {
 
@@ -153,26 +156,70 @@ Band lineBand(const VoucherLine &l, const VoucherPrint &v, double width)
     // A voucher of one line shows its only amount in bold as the total.
     items.push_back(rightText(QStringLiteral("QRDBText3"),
                               formatPattern(l.kc, QStringLiteral("####0.00")) + QStringLiteral(" Kč"),
-                              tahoma(10, v.lines.size() < 2), width, 0));
-    items.push_back(
-        wrappedText(QStringLiteral("QRLabel3"), lineNote(l, v.accountsOnVoucher), tahoma(7), QRectF(0, 3.7, 114, 6.1)));
-    items.push_back(rightText(QStringLiteral("QRLabel36"), QStringLiteral("(") + prevod(l.kc) + QStringLiteral(" Kč)"),
-                              tahoma(8, false, true), width, 4.0));
+                              tahoma(10, v.lines.size() < 2), width, 0, 116));
+    const Item note =
+        wrappedText(QStringLiteral("QRLabel3"), lineNote(l, v.accountsOnVoucher), tahoma(7), QRectF(0, 3.7, 114, 6.1));
+    items.push_back(note);
+    // The amount in words stands beside the note when it clears the note's
+    // longest line, otherwise on a line of its own below it.
+    const QString words = QStringLiteral("(") + prevod(l.kc) + QStringLiteral(" Kč)");
+    const FontStyle wordsFont = tahoma(8, false, true);
+    const QSizeF noteSize = wrappedSizeMm(note.text, note.font, note.box.width());
+    constexpr double kGap = 2;
+    if (noteSize.width() + kGap + textWidthMm(words, wordsFont) <= width) {
+        items.push_back(rightText(QStringLiteral("QRLabel36"), words, wordsFont, width, 4.0, noteSize.width() + kGap));
+    } else {
+        const double top = note.box.top() + noteSize.height();
+        items.push_back(rightText(QStringLiteral("QRLabel36"), words, wordsFont, width, top));
+        band.height = std::max(band.height, top + lineHeightMm(wordsFont) + 0.5);
+    }
     return band;
 }
 
-// One row of the recapitulation: caption, base, and "DPH:" with the VAT.
-void recapRow(std::vector<Item> &items, double top, const QString &captionName, const QString &caption,
-              const QString &baseName, double base, const QString &vatCaptionName = {}, const QString &vatName = {},
-              double vat = 0)
+// The recapitulation's columns. Its figures reach to the signature block
+// (which begins at 92.9), so that sums in the hundreds of millions keep a
+// readable size; captions and figures stand 1.5 mm apart.
+constexpr double kRecapCaptionRight = 34.6;
+constexpr double kRecapBaseRight = 61.0;
+constexpr double kRecapVatCaptionRight = 71.0;
+constexpr double kRecapVatRight = 91.0;
+constexpr double kRecapGap = 1.5;
+
+struct RecapRow {
+    double top;
+    const char *captionName, *caption, *baseName;
+    double base;
+    const char *vatCaptionName = nullptr, *vatName = nullptr;
+    double vat = 0;
+};
+
+// Every figure of the table in one size: the largest at which all fit.
+void recapitulation(std::vector<Item> &items, const std::vector<RecapRow> &rows)
 {
     const FontStyle font = tahoma(10);
-    items.push_back(rightText(captionName, caption, font, 34.6, top));
-    items.push_back(rightText(baseName, amount(base), font, 53.4, top, 34.6));
-    if (vatName.isEmpty())
-        return;
-    items.push_back(rightText(vatCaptionName, QStringLiteral("DPH:"), font, 62.1, top, 53.4));
-    items.push_back(rightText(vatName, amount(vat), font, 78.6, top, 62.1));
+    FontStyle figures = font;
+    const auto fit = [&](const QString &text, double width) {
+        figures.points = std::min(figures.points, fittingFont(text, font, width).points);
+    };
+    for (const RecapRow &r : rows) {
+        fit(amount(r.base), kRecapBaseRight - kRecapCaptionRight - kRecapGap);
+        if (r.vatName)
+            fit(amount(r.vat), kRecapVatRight - kRecapVatCaptionRight - kRecapGap);
+    }
+    // Smaller figures stand on the captions' baseline.
+    const double drop = ascentMm(font) - ascentMm(figures);
+    for (const RecapRow &r : rows) {
+        items.push_back(rightText(QString::fromLatin1(r.captionName), QString::fromUtf8(r.caption), font,
+                                  kRecapCaptionRight, r.top, 1.3));
+        items.push_back(rightText(QString::fromLatin1(r.baseName), amount(r.base), figures, kRecapBaseRight,
+                                  r.top + drop, kRecapCaptionRight + kRecapGap));
+        if (!r.vatName)
+            continue;
+        items.push_back(rightText(QString::fromLatin1(r.vatCaptionName), QStringLiteral("DPH:"), font,
+                                  kRecapVatCaptionRight, r.top, kRecapBaseRight));
+        items.push_back(rightText(QString::fromLatin1(r.vatName), amount(r.vat), figures, kRecapVatRight, r.top + drop,
+                                  kRecapVatCaptionRight + kRecapGap));
+    }
 }
 
 Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
@@ -197,23 +244,22 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
         items.push_back(
             leftText(QStringLiteral("QRLabel1"), QStringLiteral("Rekapitulace DPH"), tahoma(10), 0, 7.9, width));
         const auto d = [](long double x) { return static_cast<double>(x); };
-        recapRow(items, 13.2, QStringLiteral("QRLabel22"), QStringLiteral("Základ DPH snižená:"),
-                 QStringLiteral("QRLabel23"), d(sums.base10), QStringLiteral("QRLabel24"), QStringLiteral("QRLabel25"),
-                 d(sums.vat10));
-        recapRow(items, 18.5, QStringLiteral("QRLabel10"), QStringLiteral("Základ DPH nižší:"),
-                 QStringLiteral("QRDBText1"), d(sums.base15), QStringLiteral("QRLabel13"), QStringLiteral("QRDBText5"),
-                 d(sums.vat15));
-        recapRow(items, 23.8, QStringLiteral("QRLabel12"), QStringLiteral("Základ DPH vyšší:"),
-                 QStringLiteral("QRDBText4"), d(sums.base21), QStringLiteral("QRLabel14"), QStringLiteral("QRDBText6"),
-                 d(sums.vat21));
-        recapRow(items, 29.1, QStringLiteral("QRLabel26"), QStringLiteral("Základ DPH 0:"), QStringLiteral("QRDBText7"),
-                 d(sums.base0));
+        recapitulation(items, {
+                                  {13.2, "QRLabel22", "Základ DPH snižená:", "QRLabel23", d(sums.base10), "QRLabel24",
+                                   "QRLabel25", d(sums.vat10)},
+                                  {18.5, "QRLabel10", "Základ DPH nižší:", "QRDBText1", d(sums.base15), "QRLabel13",
+                                   "QRDBText5", d(sums.vat15)},
+                                  {23.8, "QRLabel12", "Základ DPH vyšší:", "QRDBText4", d(sums.base21), "QRLabel14",
+                                   "QRDBText6", d(sums.vat21)},
+                                  {29.1, "QRLabel26", "Základ DPH 0:", "QRDBText7", d(sums.base0)},
+                              });
     }
 
     items.push_back(horizontalLine(QStringLiteral("QRShape1"), 92.9, width, 19.8));
     items.push_back(rightText(QStringLiteral("QRLabel9"), QStringLiteral("razítko, podpis"), tahoma(8), width, 22.0));
+    // The signature block keeps to the right of the recapitulation.
     items.push_back(rightText(QStringLiteral("QRLabel4"), QStringLiteral("Vystavil(a): ") + first.vystavil, tahoma(10),
-                              width, 26.5));
+                              width, 26.5, 92.9));
     items.push_back(rightText(QStringLiteral("QRDBText8"),
                               QLocale(QLocale::Czech).toString(last.datum.date(), QStringLiteral("dd. MMMM yyyy")),
                               tahoma(8), width, 30.4));

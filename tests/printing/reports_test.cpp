@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -181,9 +183,13 @@ TEST(VoucherReport, RecapitulationSumsByRateAndHiddenForThreeTypes)
     };
     for (const auto &v : values)
         EXPECT_EQ(textOf(r, v.name), QString::fromLatin1(v.value)) << v.name;
+    // The figures reach towards the signature block, so that sums in the
+    // hundreds of millions keep their size.
     const Item *base = r.find(0, "QRLabel23");
-    EXPECT_NEAR(base->box.right(), 45 + 53.4, kMm);
-    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 45 + 78.6, kMm);
+    EXPECT_NEAR(base->box.right(), 45 + 61.0, kMm);
+    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 45 + 91.0, kMm);
+    EXPECT_EQ(base->font, (FontStyle{"Tahoma", 10, false, false}));
+    EXPECT_EQ(r.find(0, "QRLabel24")->font, (FontStyle{"Tahoma", 10, false, false})) << "DPH: in its own size";
     EXPECT_EQ(textOf(r, "QRLabel1"), "Rekapitulace DPH");
 
     const char *recap[] = {"QRLabel1",  "QRLabel22", "QRLabel24", "QRLabel10", "QRLabel13",
@@ -422,7 +428,9 @@ TEST(CashBook, ReceiptAndExpenditureColumnsWithTheRunningBalance)
     EXPECT_NEAR(expenditureNumbers[0]->box.left(), 10, kMm);
     EXPECT_NEAR(receiptNumbers[0]->box.left(), 10 + 15.9, kMm);
     EXPECT_EQ(textOf(r, "QRLabel10"), "30.50");
-    EXPECT_NEAR(r.find(0, "QRLabel10")->box.right(), 10 + 153.9, kMm);
+    EXPECT_NEAR(r.find(0, "QRLabel10")->box.right(), 10 + 146.9, kMm);
+    EXPECT_NEAR(r.find(0, "QRLabel15")->box.right(), 10 + 168.4, kMm);
+    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 10 + 190.0, kMm);
     const auto receipts = r.findAll(0, "QRLabel15");
     ASSERT_EQ(receipts.size(), 2u);
     EXPECT_EQ(receipts[1]->text, ".50");
@@ -496,6 +504,144 @@ TEST(Fonts, LayoutFamiliesMapToInstalledFontsOfTheirMetrics)
             }
 }
 
+// Where a text's letters can be: its own width at its alignment and the
+// height of its line; a wrapped text the lines it wraps into.
+QRectF inkOf(const Item &item)
+{
+    const QSizeF size = item.wrap ? wrappedSizeMm(item.text, item.font, item.box.width())
+                                  : QSizeF(textWidthMm(item.text, item.font), lineHeightMm(item.font));
+    double left = item.box.left();
+    if (item.align & Qt::AlignRight)
+        left = item.box.right() - size.width();
+    else if (item.align & Qt::AlignHCenter)
+        left = item.box.center().x() - size.width() / 2;
+    return QRectF(left, item.box.top(), size.width(), size.height());
+}
+
+// Every text fits its box and the paper, and no two texts meet. A line's
+// height includes the descent below the baseline, where figures and
+// capitals have no ink: lines may share up to 0.3 mm of it.
+void expectEveryTextInItsOwnPlace(const Report &r, const std::string &what)
+{
+    constexpr double kShared = 0.3;
+    for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        std::vector<const Item *> texts;
+        for (const Item &item : r.pages[p].items)
+            if (item.kind == ItemKind::Text && !item.text.isEmpty())
+                texts.push_back(&item);
+        for (const Item *item : texts) {
+            const QRectF ink = inkOf(*item);
+            const std::string name = what + " page " + std::to_string(p + 1) + " " + item->name.toStdString() + " \"" +
+                                     item->text.toStdString() + "\"";
+            EXPECT_LE(ink.width(), item->box.width() + 0.01) << name << " is wider than its box";
+            EXPECT_LE(ink.height(), item->box.height() + 0.01) << name << " is taller than its box";
+            EXPECT_TRUE(QRectF(0, 0, 210, 297).contains(item->box)) << name << " leaves the paper";
+            EXPECT_GE(item->font.points, 5) << name << " shrunk past reading";
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const QRectF meet = inkOf(*texts[i]).intersected(inkOf(*texts[j]));
+                EXPECT_FALSE(meet.width() > 0.01 && meet.height() > kShared)
+                    << what << " page " << p + 1 << ": " << texts[i]->name.toStdString() << " \""
+                    << texts[i]->text.toStdString() << "\" runs into " << texts[j]->name.toStdString() << " \""
+                    << texts[j]->text.toStdString() << "\"";
+            }
+    }
+}
+
+// The longest texts the columns hold (text 60, predko 30, identifik 60,
+// vystavil 30, accounts 15, dic 12 characters).
+const QString kLongestText = QStringLiteral("ÚHRADA ZÁLOHY ZA DODÁVKU MATERIÁLU DLE SMLOUVY Č. 2024/000123");
+const QString kLongestPredko = QStringLiteral("PHM NAFTA MOTOROVÁ SLUŽEBNÍ VŮZ");
+
+VoucherLine widestLine(double kc, int dph, double zakl, double dan)
+{
+    VoucherLine l = line(kc, dph, zakl, dan);
+    l.text = kLongestText;
+    l.predko = kLongestPredko.left(30);
+    l.phm = -12345.67;
+    l.identifik = QStringLiteral("Společenství vlastníků jednotek domu Žerotínovo náměstí 1234");
+    l.vystavil = QStringLiteral("Marie Dvořáková-Šťastná, DiS.");
+    l.ucet1 = QStringLiteral("311000123456789");
+    l.ucet2 = QStringLiteral("604000123456789");
+    l.nstredisko = QStringLiteral("0001");
+    l.dic = QStringLiteral("CZ1234567890");
+    l.eet = QStringLiteral("A");
+    l.kasa = QStringLiteral("POKLADNA10");
+    l.provoz = QStringLiteral("1234567890");
+    l.bkp = QStringLiteral("ABCDEF01-23456789-ABCDEF01-23456789-ABCDEF01");
+    l.pkp = QString(344, QLatin1Char('W'));
+    l.rezim = QStringLiteral("1");
+    l.datum = QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59));
+    return l;
+}
+
+TEST(Layout, TheWidestValuesFitTheirBoxesAndNoTextRunsIntoAnother)
+{
+    // Line amounts up to 99 999 999 Kč, three lines to a voucher.
+    const double top = 99999999;
+    const double base21 = 82644627.27, vat21 = 17355371.73;
+    VoucherPrint v = voucherOf(
+        {widestLine(top, 21, base21, vat21), widestLine(top, 21, base21, vat21), widestLine(top, 21, base21, vat21)});
+    v.firm = {QStringLiteral("Stavební firma Profi Šťastný a spol., veřejná obchodní společnost"),
+              QStringLiteral("Nábřeží Kapitána Jaroše 1234/56"), QStringLiteral("170 00 Praha 7 - Holešovice"),
+              QStringLiteral("12345678"), QStringLiteral("1234567890")};
+    v.memo = memoText({QStringLiteral("Provozovna: Nákupní centrum Šestka, Fascinace 1234/5, 161 00 Praha 6"),
+                       QStringLiteral("Zapsáno v obchodním rejstříku vedeném Městským soudem v Praze, oddíl A, "
+                                      "vložka 123456. Bankovní spojení 123456789/0100."),
+                       QStringLiteral("Tel. +420 123 456 789, e-mail pokladna@firma-profi.cz")});
+    v.accountsOnVoucher = true;
+    v.signatures = true;
+    VoucherPrint storno = v;
+    for (VoucherLine &l : storno.lines) {
+        l.kc = -top;
+        l.dph = 0;
+        l.zakl = -top;
+        l.dan = 0;
+        l.fik = QStringLiteral("b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
+    }
+    VoucherPrint one = v;
+    one.lines.resize(1);
+    one.lines[0].pohyb = QStringLiteral("V");
+    one.accountsOnVoucher = false;
+    // The amount in words beside a note of an ordinary line.
+    VoucherPrint words = voucherOf({line(999999, 21, 826445.45, 173553.55)});
+    VoucherPrint millions = voucherOf({line(5020193, 0, 5020193), line(-871272.83, 0, -871272.83)});
+
+    // Balances of a cash book up to 9 999 999 999.99 either way.
+    std::vector<SelectionRow> rows;
+    for (const char *pohyb : {"P", "V", "V", "P", "P", "V"}) {
+        SelectionRow r = row("2026999999", pohyb, rows.size() < 4 ? top : -top, 28, 23);
+        r.text = kLongestText;
+        r.predko = kLongestPredko;
+        r.poradovec = QStringLiteral("FV-2026/0012345");
+        rows.push_back(r);
+    }
+    const CashBookHeading heading = cashBookHeading(march(false), QStringLiteral("001 Prodejna Praha Holešovice"));
+    const Report reports[] = {
+        voucherReport(v),
+        voucherReport(storno),
+        voucherReport(one),
+        voucherReport(words),
+        voucherReport(millions),
+        documentListReport(documentListTitle(march(false)), rows),
+        cashBookReport(heading, {9999999999.99 - top, -9999999999.99}, rows),
+        cashBookReport(heading, {-9999999999.99 + top, 9999999999.99}, rows),
+    };
+    const char *names[] = {"voucher", "storno", "one line", "words", "millions", "list", "book +", "book -"};
+    // A running balance in the millions beside a receipt prints in full size.
+    const Report book = cashBookReport(heading, {1352908, 0}, {row("2024000001", "P", 999999)});
+    EXPECT_EQ(textOf(book, "QRLabel15"), "999999.00");
+    EXPECT_EQ(textOf(book, "QRLabel25"), "2352907.00");
+    EXPECT_EQ(book.find(0, "QRLabel25")->font, (FontStyle{"Tahoma", 8, true, false}));
+    EXPECT_EQ(book.find(0, "QRLabel15")->font, (FontStyle{"Tahoma", 8, true, false}));
+    expectEveryTextInItsOwnPlace(book, "book of millions");
+    for (std::size_t i = 0; i < std::size(reports); ++i) {
+        ASSERT_FALSE(reports[i].pages.empty()) << names[i];
+        expectEveryTextInItsOwnPlace(reports[i], names[i]);
+    }
+}
+
 QString run(const QString &program, const QStringList &arguments)
 {
     QProcess p;
@@ -553,6 +699,77 @@ TEST(Pdf, EachReportReadsBackWithItsCzechTextsAndFontsEmbedded)
             }
     }
     EXPECT_NE(writePdf(cases[0].report, dir.filePath(QStringLiteral("missing/folder/x.pdf"))), QString());
+}
+
+// The widths a face's own advances give a text, in millimetres.
+double advancesMm(const QString &fontFile, const QString &text, double points)
+{
+    const QRawFont raw(fontFile, 1000);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    double width = 0;
+    for (const QPointF &advance : raw.advancesForGlyphIndexes(glyphs))
+        width += advance.x();
+    return width / 1000 * points * 25.4 / 72;
+}
+
+// The dark pixels of a rendered page between two heights in millimetres.
+int inkBetween(const QImage &page, double dotsPerMm, double top, double bottom)
+{
+    int dark = 0;
+    for (int y = static_cast<int>(top * dotsPerMm); y < static_cast<int>(bottom * dotsPerMm); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+TEST(Pdf, BoldTahomaPrintsTheBoldFaceAndEveryTextReadsBackAsItsLetters)
+{
+    // Wine's Tahoma Bold has the advances of Tahoma Bold: the print measures
+    // by them, and they differ from the regular face's.
+    const QString text = QStringLiteral("Stavební firma Profi, SOUČET ZA VYBRANÉ DOKLADY 1452908.00");
+    const FontStyle regular{QStringLiteral("Tahoma"), 10, false, false};
+    const FontStyle bold{QStringLiteral("Tahoma"), 10, true, false};
+    const double regularWidth = advancesMm(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"), text, 10);
+    const double boldWidth = advancesMm(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"), text, 10);
+    EXPECT_GT(boldWidth, regularWidth * 1.08);
+    EXPECT_NEAR(textWidthMm(text, regular), regularWidth, regularWidth * 0.005);
+    EXPECT_NEAR(textWidthMm(text, bold), boldWidth, boldWidth * 0.005);
+
+    // The same text regular, bold and bold italic: the bold face is
+    // embedded, its strokes print wider, and the text extracts as typed.
+    Report report;
+    report.pages.emplace_back();
+    const FontStyle boldItalic{QStringLiteral("Tahoma"), 10, true, true};
+    const FontStyle styles[] = {regular, bold, boldItalic};
+    for (int i = 0; i < 3; ++i) {
+        Item item;
+        item.text = text;
+        item.font = styles[i];
+        item.box = QRectF(10, 20 + 20 * i, 190, 10);
+        report.pages[0].items.push_back(item);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bold.pdf"));
+    ASSERT_EQ(writePdf(report, path), QString());
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("WineTahomaBold\\s+CID TrueType\\s+\\S+\\s+yes"))))
+        << fonts.toStdString();
+    const QString extracted = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_EQ(extracted.count(text), 3) << extracted.toStdString();
+    EXPECT_FALSE(extracted.contains(QChar(0xFB01)) || extracted.contains(QChar(0xFB02))) << extracted.toStdString();
+
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("bold"))});
+    const QImage page(dir.filePath(QStringLiteral("bold.png")));
+    ASSERT_FALSE(page.isNull());
+    const double dotsPerMm = 300 / 25.4;
+    const int regularInk = inkBetween(page, dotsPerMm, 19, 31);
+    const int boldInk = inkBetween(page, dotsPerMm, 39, 51);
+    const int boldItalicInk = inkBetween(page, dotsPerMm, 59, 71);
+    ASSERT_GT(regularInk, 1000);
+    // Tahoma Bold's stems are nearly twice the regular ones.
+    EXPECT_GT(boldInk, regularInk * 1.5) << regularInk << " " << boldInk;
+    EXPECT_GT(boldItalicInk, regularInk * 1.5) << regularInk << " " << boldItalicInk;
 }
 
 }  // namespace
