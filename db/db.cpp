@@ -564,12 +564,11 @@ MYSQL *Connection::live()
                     throw clientError(handle_);
             });
         } catch (const Error &e) {
-            if (!e.isConnectionLost())
-                throw failed(e, started);
-            markLost();
-            if (lostTransaction_)
-                throw Error(kTransactionCutShort, Error::kServerLost);
-            reopen();
+            // Opened again at once unless the server is silent or a
+            // transaction was cut short; then the statement goes on.
+            const Error why = failed(e, started);
+            if (!handle_)
+                throw why;
         }
     }
     return handle_;

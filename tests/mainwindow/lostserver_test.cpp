@@ -80,7 +80,7 @@ private slots:
                 w->refreshLists();
             }
             painter.stop();
-            QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+            QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks) + dialogs.texts().join('\n')));
             QVERIFY(busySeen);
             QVERIFY(!busyWindowShown());
             QVERIFY(!dialogs.messages.empty());
