@@ -10,6 +10,7 @@
 #include "shell/pracuji.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +69,7 @@ private slots:
         // shows, and the cashier reads that the server did not answer.
         {
             int ticks = 0;
+            qint64 waited = 0;
             bool busySeen = false;
             QTimer painter;
             QObject::connect(&painter, &QTimer::timeout, [&] {
@@ -77,10 +79,13 @@ private slots:
             painter.start(100);
             {
                 const testsupport::PrivateServer::Stall stall(server.pid());
+                QElapsedTimer took;
+                took.start();
                 w->refreshLists();
+                waited = took.elapsed();
             }
             painter.stop();
-            QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks) + dialogs.texts().join('\n')));
+            QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(waited)));
             QVERIFY(busySeen);
             QVERIFY(!busyWindowShown());
             QVERIFY(!dialogs.messages.empty());
