@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace db {
@@ -36,8 +39,8 @@ using Clock = std::chrono::steady_clock;
 // the user learns that the server went silent rather than away.
 Error explainTimeout(const Error &e, Clock::time_point started, unsigned readLimit, unsigned writeLimit)
 {
-    constexpr unsigned kServerGone = 2006, kServerLost = 2013;
-    if (e.code() != kServerGone && e.code() != kServerLost)
+    constexpr unsigned kServerGone = 2006;
+    if (e.code() != kServerGone && e.code() != Error::kServerLost)
         return e;
     // The library counts whole seconds and may wake a little early.
     const double waited = std::chrono::duration<double>(Clock::now() - started).count() + 0.25;
@@ -295,33 +298,44 @@ void ResultSet::addNull()
 
 // -------------------------------------------------------------- Connection
 
-Connection::Connection() = default;
-
-Connection::~Connection()
+bool Error::isConnectionLost() const noexcept
 {
-    close();
-}
-
-Connection::Connection(Connection &&other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), readTimeoutSeconds_(other.readTimeoutSeconds_),
-      writeTimeoutSeconds_(other.writeTimeoutSeconds_)
-{
-}
-
-Connection &Connection::operator=(Connection &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, nullptr);
-        readTimeoutSeconds_ = other.readTimeoutSeconds_;
-        writeTimeoutSeconds_ = other.writeTimeoutSeconds_;
+    switch (code_) {
+    case 2002:  // cannot connect (socket)
+    case 2003:  // cannot connect (host)
+    case 2005:  // unknown host
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during a statement
+    case 2055:  // lost connection, with the system's reason
+    case 5013:  // read error on the network
+    case 5014:  // write error on the network
+    case 1053:  // server shutdown in progress
+    case 1927:  // the session was killed
+        return true;
+    default: return false;
     }
-    return *this;
 }
 
-void Connection::connect(const ConnectOptions &o)
+namespace {
+
+// A connection that waited this long since its last call is checked before
+// its next statement: a server restarted meanwhile then costs no error.
+constexpr std::chrono::seconds kIdleCheck{2};
+// After an opening that waited in vain the next statements fail at once for
+// this long, so that one action does not wait for the server per statement.
+constexpr std::chrono::seconds kReopenPause{3};
+
+std::string codeSuffix(const Error &e)
 {
-    close();
+    return " (chyba " + std::to_string(e.code()) + ")";
+}
+
+const char *const kTransactionCutShort =
+    "Spojení s databázovým serverem bylo přerušeno uprostřed transakce; server ji zrušil celou, nic z ní "
+    "nebylo uloženo.";
+
+MYSQL *openHandle(const ConnectOptions &o)
+{
     // Without a limit the client library waits for a silent server for ever.
     if (o.connectTimeoutSeconds == 0 || o.readTimeoutSeconds == 0 || o.writeTimeoutSeconds == 0)
         throw Error("Database time-outs must be at least one second");
@@ -359,9 +373,86 @@ void Connection::connect(const ConnectOptions &o)
         mysql_close(m);
         throw e;
     }
-    handle_ = m;
-    readTimeoutSeconds_ = readTimeout;
-    writeTimeoutSeconds_ = writeTimeout;
+    return m;
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+Connection::Connection(Connection &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+Connection &Connection::operator=(Connection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        readTimeoutSeconds_ = other.readTimeoutSeconds_;
+        writeTimeoutSeconds_ = other.writeTimeoutSeconds_;
+        options_ = std::move(other.options_);
+        sessionSetup_ = std::move(other.sessionSetup_);
+        waiter_ = std::move(other.waiter_);
+        lost_ = std::exchange(other.lost_, false);
+        lostTransaction_ = std::exchange(other.lostTransaction_, false);
+        lastUsed_ = other.lastUsed_;
+        nextAttempt_ = other.nextAttempt_;
+    }
+    return *this;
+}
+
+template <typename F>
+auto Connection::waitFor(F &&call) const -> decltype(call())
+{
+    using Result = decltype(call());
+    struct Touch {
+        TimePoint &used;
+        ~Touch() { used = Clock::now(); }
+    } touch{lastUsed_};
+    if (!waiter_)
+        return call();
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<Result>) {
+        waiter_([&] {
+            try {
+                call();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<Result> result;
+        waiter_([&] {
+            try {
+                result.emplace(call());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error)
+            std::rethrow_exception(error);
+        if (!result)
+            throw Error("The database call was not run");
+        return std::move(*result);
+    }
+}
+
+void Connection::connect(const ConnectOptions &o)
+{
+    close();
+    handle_ = waitFor([&] { return openHandle(o); });
+    options_ = o;
+    readTimeoutSeconds_ = o.readTimeoutSeconds;
+    writeTimeoutSeconds_ = o.writeTimeoutSeconds;
 }
 
 void Connection::close()
@@ -370,12 +461,124 @@ void Connection::close()
         mysql_close(handle_);
         handle_ = nullptr;
     }
+    lost_ = false;
+    lostTransaction_ = false;
+}
+
+void Connection::setSessionSetup(std::vector<std::string> statements)
+{
+    sessionSetup_ = std::move(statements);
+    if (isOpen())
+        for (const std::string &statement : sessionSetup_)
+            execute(statement);
+}
+
+void Connection::runSessionSetup()
+{
+    // Straight to the server: these belong to the opening, which is not over.
+    for (const std::string &statement : sessionSetup_)
+        waitFor([&] { runStatement(statement, {}, nullptr); });
+}
+
+void Connection::markLost() noexcept
+{
+    unsigned status = 0;
+    lostTransaction_ = handle_ && !mariadb_get_infov(handle_, MARIADB_CONNECTION_SERVER_STATUS, &status) &&
+                       (status & SERVER_STATUS_IN_TRANS) != 0;
+    if (handle_)
+        mysql_close(handle_);
+    handle_ = nullptr;
+    lost_ = true;
+}
+
+Error Connection::failed(const Error &e, TimePoint started)
+{
+    if (!e.isConnectionLost())
+        return explainTimeout(e, started, readTimeoutSeconds_, writeTimeoutSeconds_);
+    markLost();
+    // The client library's own text is English and says less than this.
+    const double waited = std::chrono::duration<double>(Clock::now() - started).count() + 0.25;
+    if (e.code() == 2006 || e.code() == Error::kServerLost) {
+        const unsigned limit = waited >= readTimeoutSeconds_ ? readTimeoutSeconds_ : writeTimeoutSeconds_;
+        if (waited >= limit)
+            return Error("Databázový server neodpověděl do " + std::to_string(limit) +
+                             " s, spojení s ním bylo přerušeno" + codeSuffix(e) + ".",
+                         e.code());
+    }
+    if (lostTransaction_)
+        return Error(std::string(kTransactionCutShort), e.code());
+    // Asked again at once, the server tells whether it is still away; the
+    // statement itself is not sent again, its outcome is not known.
+    try {
+        reopen();
+    } catch (const Error &away) {
+        return away;
+    }
+    return Error("Spojení s databázovým serverem bylo přerušeno" + codeSuffix(e) + " a je znovu navázáno.", e.code());
+}
+
+void Connection::reopen()
+{
+    if (Clock::now() < nextAttempt_)
+        throw Error("Databázový server není dostupný, spojení s ním se nepodařilo obnovit. Zkuste to znovu za "
+                    "chvíli.",
+                    Error::kServerLost);
+    const Clock::time_point started = Clock::now();
+    try {
+        handle_ = waitFor([&] { return openHandle(options_); });
+        runSessionSetup();
+    } catch (const Error &e) {
+        if (handle_)
+            mysql_close(handle_);
+        handle_ = nullptr;
+        // A server that refuses at once costs nothing to ask again.
+        if (Clock::now() - started >= std::chrono::seconds(1))
+            nextAttempt_ = Clock::now() + kReopenPause;
+        const std::string what = e.what();
+        if (what.starts_with("Databázový server neodpověděl"))
+            throw Error(what.substr(0, what.find(" (")) + ", spojení s ním se nepodařilo obnovit" + codeSuffix(e) + ".",
+                        e.code() ? e.code() : Error::kServerLost);
+        if (e.isConnectionLost() || e.code() == 0)
+            throw Error("Databázový server není dostupný, spojení s ním se nepodařilo obnovit" + codeSuffix(e) + ".",
+                        e.code() ? e.code() : Error::kServerLost);
+        throw Error("Spojení s databázovým serverem se nepodařilo obnovit: " + what, e.code());
+    }
+    lost_ = false;
+}
+
+MYSQL *Connection::live()
+{
+    if (lostTransaction_)
+        throw Error(kTransactionCutShort, Error::kServerLost);
+    if (!handle_) {
+        if (!lost_)
+            throw Error("Not connected to the database");
+        reopen();
+        return handle_;
+    }
+    if (Clock::now() - lastUsed_ >= kIdleCheck) {
+        const Clock::time_point started = Clock::now();
+        try {
+            waitFor([&] {
+                if (mysql_ping(handle_) != 0)
+                    throw clientError(handle_);
+            });
+        } catch (const Error &e) {
+            // Opened again at once unless the server is silent or a
+            // transaction was cut short; then the statement goes on.
+            const Error why = failed(e, started);
+            if (!handle_)
+                throw why;
+        }
+    }
+    return handle_;
 }
 
 MYSQL *Connection::requireOpen() const
 {
     if (!handle_)
-        throw Error("Not connected to the database");
+        throw Error(lost_ ? "Spojení s databázovým serverem bylo přerušeno." : "Not connected to the database",
+                    lost_ ? Error::kServerLost : 0);
     return handle_;
 }
 
@@ -393,20 +596,23 @@ std::uint64_t Connection::execute(std::string_view sql, std::span<const Param> p
 
 std::uint64_t Connection::lastInsertId() const
 {
+    // Asked of the server, so it means exactly what LAST_INSERT_ID() does;
+    // a session opened again knows nothing of the insert before.
     MYSQL *m = requireOpen();
-    // Asked of the server, so it means exactly what LAST_INSERT_ID() does.
     static constexpr std::string_view sql = "select last_insert_id()";
     const Clock::time_point started = Clock::now();
-    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
-        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(m), &mysql_free_result);
-    if (!res)
-        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
-    MYSQL_ROW row = mysql_fetch_row(res.get());
-    std::uint64_t id = 0;
-    if (row && row[0])
-        std::from_chars(row[0], row[0] + std::strlen(row[0]), id);
-    return id;
+    return waitFor([&] {
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+            throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+        std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(m), &mysql_free_result);
+        if (!res)
+            throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+        MYSQL_ROW row = mysql_fetch_row(res.get());
+        std::uint64_t id = 0;
+        if (row && row[0])
+            std::from_chars(row[0], row[0] + std::strlen(row[0]), id);
+        return id;
+    });
 }
 
 void Connection::beginTransaction()
@@ -419,22 +625,51 @@ void Connection::beginTransaction()
 
 void Connection::commit()
 {
-    MYSQL *m = requireOpen();
+    MYSQL *m = live();
     const Clock::time_point started = Clock::now();
-    if (mysql_commit(m))
-        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+    try {
+        waitFor([&] {
+            if (mysql_commit(m))
+                throw clientError(m);
+        });
+    } catch (const Error &e) {
+        Error error = failed(e, started);
+        if (!lost_)
+            throw error;
+        // Whether the server stored the transaction before the connection
+        // broke is not known here; either way it is over.
+        lostTransaction_ = false;
+        throw Error(std::string(error.what()) + " Není jisté, zda server transakci uložil.", error.code());
+    }
 }
 
 void Connection::rollback()
 {
+    // A server that lost the session has rolled its transaction back.
+    if (lost_) {
+        lostTransaction_ = false;
+        return;
+    }
     MYSQL *m = requireOpen();
     const Clock::time_point started = Clock::now();
-    if (mysql_rollback(m))
-        throw explainTimeout(clientError(m), started, readTimeoutSeconds_, writeTimeoutSeconds_);
+    try {
+        waitFor([&] {
+            if (mysql_rollback(m))
+                throw clientError(m);
+        });
+    } catch (const Error &e) {
+        Error error = failed(e, started);
+        lostTransaction_ = false;
+        throw error;
+    }
 }
 
 bool Connection::inTransaction() const
 {
+    if (lostTransaction_)
+        throw Error(kTransactionCutShort, Error::kServerLost);
+    if (lost_)
+        return false;
     unsigned status = 0;
     if (mariadb_get_infov(requireOpen(), MARIADB_CONNECTION_SERVER_STATUS, &status))
         throw Error("Cannot read the state of the database connection");
@@ -624,17 +859,18 @@ ResultSet readStatementResult(MYSQL_STMT *s)
 
 ResultSet Connection::run(std::string_view sql, std::span<const Param> params, std::uint64_t *affected)
 {
+    live();
     const Clock::time_point started = Clock::now();
     try {
-        return runStatement(sql, params, affected);
+        return waitFor([&] { return runStatement(sql, params, affected); });
     } catch (const Error &e) {
-        throw explainTimeout(e, started, readTimeoutSeconds_, writeTimeoutSeconds_);
+        throw failed(e, started);
     }
 }
 
 ResultSet Connection::runStatement(std::string_view sql, std::span<const Param> params, std::uint64_t *affected)
 {
-    MYSQL *m = requireOpen();
+    MYSQL *m = handle_;
     if (params.empty()) {
         if (mysql_real_query(m, sql.data(), sql.size()) != 0)
             throw clientError(m);

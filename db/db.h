@@ -3,7 +3,9 @@
 // result sets read by column name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -30,6 +32,12 @@ public:
     // be tried again.
     static constexpr unsigned kConflict = 1213;
     bool isConflict() const noexcept { return code_ == kConflict; }
+
+    // The server went away, stopped answering, shut down or ended the
+    // session, or could not be reached again: the connection is lost. It is
+    // opened again at its next statement (Connection).
+    static constexpr unsigned kServerLost = 2013;
+    bool isConnectionLost() const noexcept;
 
 private:
     unsigned code_;
@@ -149,6 +157,12 @@ struct ConnectOptions {
     bool localInfile = false;  // LOAD DATA LOCAL, for bulk loading tools only
 };
 
+// Runs one call that waits for the server (an opening, a statement, a
+// commit) to its end. Without one the call runs at once; a program with
+// windows may run it on a thread of its own and keep its windows painted
+// meanwhile. The call uses the connection alone: never two calls at a time.
+using Waiter = std::function<void(const std::function<void()> &call)>;
+
 class Connection {
 public:
     Connection();
@@ -161,11 +175,24 @@ public:
     // Throws db::Error when the server refuses, cannot be reached or does
     // not answer within the connect time-out. A statement whose server does
     // not answer within the read or write time-out throws db::Error with the
-    // client library's code (2013, lost connection) and a text that says so;
-    // the connection is unusable afterwards.
+    // client library's code (2013, lost connection) and a text that says so.
+    //
+    // A lost connection (Error::isConnectionLost()) is opened again, with
+    // the same options and the session setup, at the next statement; one
+    // idle for a while is checked before its next statement and opened
+    // again at once when it was lost meanwhile. A statement is never sent
+    // twice. A transaction the loss cut short is over: every statement
+    // fails until rollback() (db::Transaction does it) says it is known.
     void connect(const ConnectOptions &options);
-    bool isOpen() const { return handle_ != nullptr; }
+    // Connected, or lost and to be opened again at the next statement.
+    bool isOpen() const { return handle_ != nullptr || lost_; }
+    bool isLost() const { return lost_; }
     void close();
+
+    // Statements that set up each session (its SQL mode, say): run now and
+    // again whenever a lost connection is opened again. Throws db::Error.
+    void setSessionSetup(std::vector<std::string> statements);
+    void setWaiter(Waiter waiter) { waiter_ = std::move(waiter); }
 
     // Runs one statement. Parameters are bound to its "?" markers in order;
     // without parameters the statement goes over the text protocol.
@@ -201,13 +228,33 @@ public:
     bool inTransaction() const;
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     MYSQL *requireOpen() const;
+    // The handle for the next statement: a lost connection opened again,
+    // an idle one checked first.
+    MYSQL *live();
+    void reopen();
+    void runSessionSetup();
+    // Closes a handle whose connection is gone; notes a transaction it cut short.
+    void markLost() noexcept;
+    // The error of a failed call; a lost connection is marked lost and said so.
+    Error failed(const Error &e, TimePoint started);
+    template <typename F>
+    auto waitFor(F &&call) const -> decltype(call());
     ResultSet run(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
     ResultSet runStatement(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
 
     MYSQL *handle_ = nullptr;
     unsigned readTimeoutSeconds_ = 0;
     unsigned writeTimeoutSeconds_ = 0;
+    ConnectOptions options_;
+    std::vector<std::string> sessionSetup_;
+    Waiter waiter_;
+    bool lost_ = false;
+    bool lostTransaction_ = false;
+    mutable TimePoint lastUsed_{};
+    TimePoint nextAttempt_{};  // a failed opening is not tried again before
 };
 
 // Splits a script into its statements (see Connection::executeScript).

@@ -949,6 +949,8 @@ void Tdetail::suiButton4Click()
         };
         const CommitResult result = commitVoucher(*ctx.connection, ctx.pracovnitab, s);
         if (result.status == CommitStatus::Stored) {
+            if (!result.message.isEmpty())  // stored, though the connection broke
+                oznam->show(kCaption, shell::DialogIcon::Information, result.message);
             done(1);
             return;
         }

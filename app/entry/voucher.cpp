@@ -140,37 +140,50 @@ void prepareNextLine(db::Connection &connection, const QString &workingTable, co
 
 namespace {
 
+// What tells the stored lines of a voucher from any other: its number, its
+// entry time to the second and how many lines it has.
+struct StoredVoucher {
+    QString pokdoklad;
+    QDateTime datum;
+    std::int64_t lines = 0;
+};
+
 CommitResult storeNumbered(db::Connection &connection, const std::string &w, const CommitSettings &s,
-                           NumberingLock &lock, bool *handedOff)
+                           NumberingLock &lock, bool *handedOff, std::optional<StoredVoucher> *stored)
 {
     // Every line of a voucher enters the book at one moment, so that no
     // period boundary can fall between its lines.
     const QDateTime entered = s.now.isValid() ? s.now : QDateTime::currentDateTime();
     connection.execute("update " + w + " set datum = ?", {timestamp(entered)});
+    QDateTime datum = entered;
 
     auto years = connection.query("select year(zedne) as dendokladu, year(datum) as denporizeni from " + w);
     if (years.next() && !years.isNull("dendokladu") && !years.isNull("denporizeni") &&
         years.toInt("dendokladu") < years.toInt("denporizeni")) {
         const auto y = static_cast<int>(years.toInt("dendokladu"));
         connection.execute("update " + w + " set datum = ?", {db::DateTime{y, 12, 31, 18, 0, 0, false}});
+        datum = QDateTime(QDate(y, 12, 31), QTime(18, 0));
     }
 
     connection.execute("delete from " + w + " where kc = 0");
 
-    auto lines = connection.query("select cidok, cidokrok, zedne from " + w + " order by cislo");
+    auto lines = connection.query("select cidok, cidokrok, zedne, pokdoklad from " + w + " order by cislo");
     if (!lines.next()) {
         lock.keepWhatIsDone();
         return {CommitStatus::Empty, kEmptyVoucher};
     }
 
+    QString pokdoklad = qtext(lines, "pokdoklad");
     // Another workstation of the centre may have stored a voucher since the
     // lines were numbered: take the numbers again while the numbering is held.
     if (!lines.isNull("zedne")) {
         const QDate voucherDate = sqlvalues::date(lines, "zedne");
         const VoucherNumber next = nextVoucherNumber(connection, s.centre, s.identifier, voucherDate);
-        if (next.cidok != lines.toInt("cidok") || next.cidokrok != lines.toInt("cidokrok"))
+        if (next.cidok != lines.toInt("cidok") || next.cidokrok != lines.toInt("cidokrok")) {
             connection.execute("update " + w + " set cidok = ?, cidokrok = ?, pokdoklad = ?",
                                {db::integer(next.cidok), db::integer(next.cidokrok), txt(next.pokdoklad)});
+            pokdoklad = next.pokdoklad;
+        }
     }
 
     if (s.aktivniEet && s.handoff) {
@@ -186,6 +199,7 @@ CommitResult storeNumbered(db::Connection &connection, const std::string &w, con
     }
 
     lock.ensureOpen();
+    *stored = StoredVoucher{pokdoklad, datum, static_cast<std::int64_t>(lines.rowCount())};
     connection.executeScript("insert into pokladna select * from " + w + ";");
     lock.commit();
     return {};
@@ -194,7 +208,8 @@ CommitResult storeNumbered(db::Connection &connection, const std::string &w, con
 // One try at the numbered part of the commit, whole or not at all. Sets
 // *handedOff once the EET hand-off ran: the sale is registered from then on
 // and must not be registered again by another try.
-CommitResult numberAndStore(db::Connection &connection, const std::string &w, const CommitSettings &s, bool *handedOff)
+CommitResult numberAndStore(db::Connection &connection, const std::string &w, const CommitSettings &s, bool *handedOff,
+                            std::optional<StoredVoucher> *stored)
 {
     // Everything from here on changes W or pokladna, so it waits for the
     // centre's numbering before touching either.
@@ -202,13 +217,38 @@ CommitResult numberAndStore(db::Connection &connection, const std::string &w, co
     if (!lock.held())
         return {CommitStatus::NumberingBusy, kNumberingBusy};
     try {
-        return storeNumbered(connection, w, s, lock, handedOff);
+        return storeNumbered(connection, w, s, lock, handedOff, stored);
     } catch (const db::Error &e) {
         // A failed statement leaves W as far as it came; a lost race leaves
         // nothing, for the next try.
         if (!e.isConflict())
             lock.keepWhatIsDone();
         throw;
+    }
+}
+
+// The connection broke during the numbered part, which the server rolls back
+// unless its commit got through: it is asked again whether the voucher is
+// in the book, so that the cashier neither loses it nor enters it twice.
+CommitResult afterLostConnection(db::Connection &connection, const QString &centre,
+                                 const std::optional<StoredVoucher> &stored, const db::Error &lost)
+{
+    const QString broke = QStringLiteral("Spojení s databázovým serverem se při ukládání dokladu přerušilo.");
+    if (!stored)  // it broke before the lines were copied into the book
+        return {CommitStatus::NotStored, broke + QStringLiteral(" Doklad NEBYL uložen, uložte ho znovu.")};
+    try {
+        auto found = connection.query("select count(*) as n from pokladna where pokdoklad = ? and stredisko = ? "
+                                      "and datum = ?",
+                                      {txt(stored->pokdoklad), txt(centre), timestamp(stored->datum)});
+        if (found.next() && found.toInt("n") >= stored->lines)
+            return {CommitStatus::Stored, broke + QStringLiteral(" Doklad č. ") + stored->pokdoklad +
+                                              QStringLiteral(" ale BYL uložen, znovu ho nezapisujte.")};
+        return {CommitStatus::NotStored, broke + QStringLiteral(" Doklad NEBYL uložen, uložte ho znovu.")};
+    } catch (const db::Error &e) {
+        return {CommitStatus::OutcomeUnknown,
+                broke + QStringLiteral(" Nelze zjistit, zda byl doklad č. ") + stored->pokdoklad +
+                    QStringLiteral(" uložen: ") + QString::fromUtf8(e.isConnectionLost() ? e.what() : lost.what()) +
+                    QStringLiteral("\nNež ho zapíšete znovu, podívejte se do seznamu dokladů, zda v něm je.")};
     }
 }
 
@@ -233,9 +273,12 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
     // EET under the old ones.
     for (int attempt = 1;; ++attempt) {
         bool handedOff = false;
+        std::optional<StoredVoucher> stored;
         try {
-            return numberAndStore(connection, w, s, &handedOff);
+            return numberAndStore(connection, w, s, &handedOff, &stored);
         } catch (const db::Error &e) {
+            if (e.isConnectionLost())
+                return afterLostConnection(connection, s.centre, stored, e);
             if (!e.isConflict())
                 throw;
             if (handedOff || attempt == kNumberingAttempts)

@@ -76,11 +76,23 @@ struct NextLine {
 };
 void prepareNextLine(db::Connection &connection, const QString &workingTable, const NextLine &n);
 
-enum class CommitStatus { Stored, Mixed, NegativeBalance, Empty, NumberingBusy, HandoffFailed };
+// The connection broke during the commit: whether the voucher was stored
+// was looked up again (NotStored, or Stored with a message), or the server
+// is still away (OutcomeUnknown).
+enum class CommitStatus {
+    Stored,
+    Mixed,
+    NegativeBalance,
+    Empty,
+    NumberingBusy,
+    HandoffFailed,
+    NotStored,
+    OutcomeUnknown
+};
 
 struct CommitResult {
     CommitStatus status = CommitStatus::Stored;
-    QString message;  // empty for Stored
+    QString message;  // empty for Stored, unless the connection broke
     // Stored and empty vouchers close the window; refusals keep it open.
     bool closesWindow() const { return status == CommitStatus::Stored || status == CommitStatus::Empty; }
 };

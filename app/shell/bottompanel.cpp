@@ -48,6 +48,10 @@ BottomPanel::BottomPanel(RegisterActions &actions, QWidget *parent) : QWidget(pa
     LMDButton1 = button(QStringLiteral("Tisk dokladu"), 80, "LMDButton1");
     LMDButton1->setToolTip(QStringLiteral("Pravé tlačítko - další tisk"));
     LMDButton3 = button(QStringLiteral("Konec"), 80, "LMDButton3");
+    // Pressed, it leaves the focus where it is: leaving the centre field
+    // reloads the lists, which with the server gone would only put error
+    // boxes in the way of the end.
+    LMDButton3->setFocusPolicy(Qt::NoFocus);
     connect(LMDButton3, &QPushButton::clicked, this, &BottomPanel::endClicked);
     connect(suiButton2, &QPushButton::clicked, this, &BottomPanel::manualClicked);
     connect(suiArrowButton1, &QToolButton::clicked, this, &BottomPanel::printMenuClicked);

@@ -115,7 +115,8 @@ bool pripojsql(db::Connection &connection, const ConnectRequest &request, const 
                  text(record.address), text(record.userName), text(record.computerName),
                  record.programTime.isValid() ? timestamp(record.programTime) : db::null(), text(record.version)});
         }
-        connection.execute("set sql_mode=\"\"");
+        // Again on every new session after a lost connection.
+        connection.setSessionSetup({"set sql_mode=\"\""});
     } catch (const db::Error &e) {
         setReason(reason, QString::fromStdString(e.what()));
         connection.close();

@@ -19,6 +19,8 @@ ConnectRequest connectRequest(const LogOn &logOn, const StartOptions &options)
     request.options.user = logOn.user.toStdString();
     request.options.password = logOn.password.toStdString();
     request.options.connectTimeoutSeconds = options.connectTimeoutSeconds;
+    request.options.readTimeoutSeconds = options.readTimeoutSeconds;
+    request.options.writeTimeoutSeconds = options.readTimeoutSeconds;
     request.sqlPort = logOn.sqlPort;
     request.openPort = logOn.openPort;
     request.workstation = logOn.cisloPC;

@@ -22,6 +22,12 @@ struct StartOptions {
     int splashMinimumSeconds = 5;
     bool showSplash = true;
     unsigned connectTimeoutSeconds = 10;
+    // The longest wait for one answer of the server (a list, a statement of
+    // the commit): half a minute, as long as a cashier waits for a list
+    // before being told that the server does not answer; the window stays
+    // painted meanwhile. A commit cut off by it is looked up afterwards, so
+    // its outcome is never left unknown.
+    unsigned readTimeoutSeconds = 30;
     QString instanceDir;  // the single-instance rule's private folder; the user's own when empty
 };
 

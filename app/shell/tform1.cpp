@@ -3,8 +3,10 @@
 #include "bottompanel.h"
 #include "calendar.h"
 #include "cashbookview.h"
+#include "databasewait.h"
 #include "named.h"
 #include "periodbar.h"
+#include "pracuji.h"
 #include "selectionpanel.h"
 #include "settingspage.h"
 #include "sidelists.h"
@@ -61,6 +63,9 @@ TForm1::TForm1(StartOptions options, shell::Dialogs *dialogs, QWidget *parent)
     setMinimumSize(840, 650);
     resize(1320, 712);
     buildWindow();
+    // Every statement waits for the server off this thread, the windows painted.
+    databaseWait_ = std::make_unique<shell::DatabaseWait>(shell::busyWindow(this));
+    zmysqldatabase1.setWaiter([wait = databaseWait_.get()](const std::function<void()> &call) { wait->run(call); });
     StartDialogSem1 = new shell::TStartDialogSem(nullptr);
     StartDialogSem1->version = appcommon::version();
 }
@@ -328,6 +333,12 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // A close asked for while a statement waits for the server comes when it is over.
+    if (shell::DatabaseWait::waiting()) {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
     if (created_ && !saveStoredSettings(true)) {
         event->ignore();
         return;
@@ -414,6 +425,9 @@ void TForm1::suiSideChannel1Push()
 
 void TForm1::cstExit()
 {
+    // The field loses the focus also as the window goes.
+    if (closed_)
+        return;
     // 1
     view(shell::List::Receipts)->clear();
     view(shell::List::Expenditures)->clear();

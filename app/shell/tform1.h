@@ -19,6 +19,7 @@ class QShortcut;
 namespace shell {
 class BottomPanel;
 class CashBookView;
+class DatabaseWait;
 class SelectionPanel;
 class SettingsPage;
 class SideLists;
@@ -144,6 +145,8 @@ private:
     int aktradek_ = 0;
     int Tag_ = 0;
     QTime casstartu;
+    // Goes after the connection, whose calls it runs.
+    std::unique_ptr<shell::DatabaseWait> databaseWait_;
     db::Connection zmysqldatabase1;
 
     // Regions.

@@ -6,8 +6,8 @@
 // other tests of the run share.
 
 #include "dbfixture.h"
-#include "privateserver.h"
 #include "regpost/config.h"
+#include "support/privateserver.h"
 
 #include <chrono>
 #include <thread>
@@ -17,6 +17,7 @@ using namespace regpost_test;
 namespace {
 
 using regpost_test::PrintTo;
+using testsupport::PrivateServer;
 using Clock = std::chrono::steady_clock;
 
 // Process start, signing and a busy machine, over the time-outs themselves.

@@ -1,7 +1,8 @@
 #pragma once
 // A MariaDB server of a test's own (scripts/db in a temporary folder), for a
-// test that stops the server. The server of the test run is shared by the
-// tests that run beside this one; stopped, it would hold them all up.
+// test that stops, restarts or stalls the server. The server of the test run
+// is shared by the tests that run beside this one; stopped, it would hold
+// them all up.
 
 #include "support/testdb.h"
 
@@ -16,14 +17,14 @@
 #include <stdexcept>
 #include <string>
 
-namespace regpost_test {
+namespace testsupport {
 
 class PrivateServer {
 public:
     // Starts the server with an empty database of the install script.
     explicit PrivateServer(const std::string &database)
     {
-        char pattern[] = "/tmp/regpost-db-XXXXXX";
+        char pattern[] = "/tmp/pokladna-private-db-XXXXXX";
         if (!::mkdtemp(pattern))
             throw std::runtime_error("cannot make a folder for a private database server");
         dir_ = pattern;
@@ -76,6 +77,25 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Shuts the server down as an administrator would; its data stays.
+    void stop()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+        if (command("stop '" + dir_ + "'") != 0)
+            throw std::runtime_error("the private database server did not stop");
+        pid_ = -1;
+    }
+
+    // Starts the stopped server again on its port.
+    void start()
+    {
+        if (command("start '" + dir_ + "' --port " + std::to_string(options_.port)) != 0)
+            throw std::runtime_error("the private database server did not start again: " +
+                                     testsupport::readFile(dir_ + "/db.log"));
+        pid_ = std::stoi(testsupport::readFile(dir_ + "/mysqld.pid"));
+    }
+
 private:
     void remove()
     {
@@ -97,4 +117,4 @@ private:
     pid_t pid_ = -1;
 };
 
-}  // namespace regpost_test
+}  // namespace testsupport
