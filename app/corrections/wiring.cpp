@@ -34,8 +34,11 @@ void cancelLast(shell::RegisterContext &main)
     request.centre = main.aktstredisko();
     request.selectedId = selectedId(main, list);
     try {
-        if (cancelLastVoucher(main.connection(), main.dialogs(), request))
+        if (cancelLastVoucher(main.connection(), main.dialogs(), request)) {
             main.refreshList(list);
+            // The deleted amount has left the cash: the balance shown must follow.
+            main.Soucetp();
+        }
     } catch (const db::Error &e) {
         main.dialogs().error(kCancelCaption, QString::fromStdString(e.what()));
     }

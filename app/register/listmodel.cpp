@@ -192,6 +192,32 @@ QString CashBookModel::displayText(std::size_t sourceRow, int column) const
     }
 }
 
+QStringList CashBookModel::extremeTexts(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(sourceColumn_.size()) || !sourceColumn_[column] ||
+        !isNumeric(rows_.columnKind(*sourceColumn_[column])))
+        return {};
+    const std::size_t col = *sourceColumn_[column];
+    std::optional<std::size_t> lowest, highest;
+    double low = 0, high = 0;
+    for (const std::uint32_t src : order_) {
+        if (rows_.isNull(src, col))
+            continue;
+        const double v = rows_.toDouble(src, col);
+        if (!lowest || v < low) {
+            lowest = src;
+            low = v;
+        }
+        if (!highest || v > high) {
+            highest = src;
+            high = v;
+        }
+    }
+    if (!lowest)
+        return {};
+    return {displayText(*lowest, column), displayText(*highest, column)};
+}
+
 QVariant CashBookModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())

@@ -66,6 +66,11 @@ public:
 
     // The text a cell shows (dates as dd.mm.yyyy, amounts with two decimals).
     QString displayText(std::size_t sourceRow, int column) const;
+    // The texts of the smallest and the largest value of a numeric column
+    // over the shown rows: a number with two decimals is the longer the
+    // farther it lies from zero, so the longest text is one of them.
+    // Empty when no row has a number there.
+    QStringList extremeTexts(int column) const;
 
 private:
     void rebuildOrder();

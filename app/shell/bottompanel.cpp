@@ -84,6 +84,14 @@ void BottomPanel::popUpPrintMenu()
     suiPopupMenu2->popup(topRight - QPoint(0, suiPopupMenu2->sizeHint().height()));
 }
 
+void BottomPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window's layout gives the panel its width only as it is shown,
+    // after the window's own resize: the panel follows its own.
+    arrange();
+}
+
 void BottomPanel::arrange()
 {
     const int w = width();

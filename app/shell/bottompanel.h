@@ -26,7 +26,8 @@ public:
     void setBalances(const std::optional<double> &cash, const std::optional<double> &card);
     // The print menu just right of "Tisk výběru".
     void popUpPrintMenu();
-    // "Konec" 89 px from the right edge, its neighbours 85 px apart.
+    // "Konec" 89 px from the right edge, its neighbours 85 px apart; done
+    // at every change of the panel's width, also before it is first shown.
     void arrange();
 
 signals:
@@ -34,6 +35,9 @@ signals:
     void printMenuClicked();  // the arrow beside "Tisk výběru"
     void printMenuOpening();
     void endClicked();  // "Konec"
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLabel *LMDLabelFill1, *LMDLabelFill2, *VrLed1;

@@ -1,6 +1,9 @@
 #include "cashbookview.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -120,6 +123,35 @@ void CashBookView::fitDescription()
 {
     if (selection_)
         setColumnWidth(2, std::max(40, width() - 400));
+}
+
+void CashBookView::fitColumnToNumbers(int column, const QStringList &texts)
+{
+    const auto &shown = rows_->columns();
+    if (column < 0 || column >= static_cast<int>(shown.size()))
+        return;
+    // Digits may differ in width: measure with the widest one of the font.
+    const QFontMetrics metrics(font());
+    QChar widestDigit = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(d);
+    // The cell as the item delegate sizes it: the style's margins and the
+    // style sheet's padding around the text, and the grid line.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    int needed = shown[static_cast<std::size_t>(column)].width;
+    for (QString text : texts) {
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        option.text = text;
+        const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+        needed = std::max(needed, cell.width() + (showGrid() ? 1 : 0));
+    }
+    setColumnWidth(column, needed);
 }
 
 }  // namespace shell

@@ -41,6 +41,10 @@ public:
     void clearSortKeepingLine();
     // "Popis" takes what the other columns leave of the width.
     void fitDescription();
+    // Widens a column so that each number of the texts, with any digits in
+    // place of its own, is drawn whole in this list's font; never narrower
+    // than its designed width.
+    void fitColumnToNumbers(int column, const QStringList &texts);
 
 private:
     // Runs a change of the order and comes back to the line that was current.

@@ -8,6 +8,12 @@
 
 namespace shell {
 
+namespace {
+
+const int kAmountColumn = 1;  // "Kč"
+
+}  // namespace
+
 QColor SideLists::band()
 {
     return QColor(232, 232, 232);
@@ -23,6 +29,11 @@ SideLists::SideLists(const QList<QAction *> &menuItems, QWidget *parent) : QSpli
     receipts_->setObjectName(QStringLiteral("ExrxDBGrid1"));
     expenditures_ = new CashBookView(columns, band(), hint, false);
     expenditures_->setObjectName(QStringLiteral("ExrxDBGrid2"));
+
+    // An amount is never cut: the column takes the widest one the list holds.
+    for (CashBookView *list : {receipts_, expenditures_})
+        connect(list->rows(), &QAbstractItemModel::modelReset, list,
+                [list] { list->fitColumnToNumbers(kAmountColumn, list->rows()->extremeTexts(kAmountColumn)); });
 
     suiPopupMenu1 = new QMenu(this);
     suiPopupMenu1->setObjectName(QStringLiteral("suiPopupMenu1"));

@@ -228,6 +228,8 @@ CalculatorDialog::CalculatorDialog(QWidget *parent) : QDialog(parent)
     calculator_->setMinimumWidth(220);
     layout->addWidget(calculator_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Qt's own text is English; the program speaks Czech.
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Zavřít"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     calculator_->setFocus();

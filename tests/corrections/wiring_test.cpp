@@ -110,7 +110,7 @@ protected:
     FakeRegister main{c()};
 };
 
-TEST_F(CorrectionsMenu, CancellingRefreshesOnlyTheListTheMenuWasOpenedOn)
+TEST_F(CorrectionsMenu, CancellingRefreshesTheListTheMenuWasOpenedOnAndTheBalance)
 {
     stored("2024901001", "P", 100);
     stored("2024901002", "V", 40);
@@ -119,7 +119,7 @@ TEST_F(CorrectionsMenu, CancellingRefreshesOnlyTheListTheMenuWasOpenedOn)
     main.expenditureRow = 0;
     main.actions().cancelLastVoucher->trigger();
     EXPECT_EQ(main.scripted.texts(), QStringList{corrections::kCancelQuestion});
-    EXPECT_EQ(main.refreshed, QStringList{"expenditures"});
+    EXPECT_EQ(main.refreshed, (QStringList{"expenditures", "balance"}));
     EXPECT_EQ(count("select count(*) from pokladna where pohyb = 'V'"), 0);
 
     // The receipt list's selected row is now the newest: it goes from there.
@@ -127,7 +127,7 @@ TEST_F(CorrectionsMenu, CancellingRefreshesOnlyTheListTheMenuWasOpenedOn)
     main.pohyb = "P";
     main.receiptRow = 0;
     main.actions().cancelLastVoucher->trigger();
-    EXPECT_EQ(main.refreshed, QStringList{"receipts"});
+    EXPECT_EQ(main.refreshed, (QStringList{"receipts", "balance"}));
     EXPECT_EQ(count("select count(*) from pokladna"), 0);
 }
 

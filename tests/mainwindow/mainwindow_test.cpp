@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -374,6 +375,79 @@ private slots:
         if (warned) {
             QCOMPARE(dialogs.messages.back().caption, QStringLiteral("Stav pokladny"));
             QCOMPARE(dialogs.messages.back().buttons, (QStringList{"OK", "Zpět"}));
+        }
+    }
+
+    void sideListsShowTheWidestAmountWhole()
+    {
+        testsupport::TestDatabase t;
+        addLine(t.connection(), {.pokdoklad = "P1", .cidok = 1, .kc = 100});
+        addLine(t.connection(), {.pokdoklad = "P2", .cidok = 2, .kc = -1000});  // a reversal
+        addLine(t.connection(), {.pokdoklad = "P3", .cidok = 3, .kc = 88888888});
+        addLine(t.connection(), {.pokdoklad = "V1", .cidok = 4, .pohyb = "V", .kc = 5});
+        ProgramFolder folder(t.options());
+        folder.writeSettings("[TForm1]\r\ncst_Text=01\r\n");
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        control<shell::SidePanel>(*w, "suiSideChannel1")->setOpen(true);
+        auto *receipts = control<shell::CashBookView>(*w, "ExrxDBGrid1");
+        const int amount = 1;  // "Kč"
+        // Qt's own measure of what the rows need, margins and padding included.
+        const auto needed = [amount](const QAbstractItemView *list) { return list->sizeHintForColumn(amount); };
+        QCOMPARE(w->rows(shell::List::Receipts).rowCount(), 3);
+        for (const QString &text : {QStringLiteral("-1000.00"), QStringLiteral("88888888.00")}) {
+            QVERIFY2(receipts->columnWidth(amount) > receipts->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(receipts->columnWidth(amount))));
+        }
+        QVERIFY2(receipts->columnWidth(amount) >= needed(receipts),
+                 qPrintable(QStringLiteral("%1 < %2").arg(receipts->columnWidth(amount)).arg(needed(receipts))));
+        // Small amounts keep the designed width; a new line that needs more gets it.
+        auto *expenditures = control<shell::CashBookView>(*w, "ExrxDBGrid2");
+        QCOMPARE(expenditures->columnWidth(amount), 45);
+        addLine(t.connection(), {.pokdoklad = "V2", .cidok = 5, .pohyb = "V", .kc = 1234567.5});
+        w->refreshList(shell::List::Expenditures);
+        QVERIFY(expenditures->columnWidth(amount) >= needed(expenditures));
+        QVERIFY(expenditures->columnWidth(amount) > expenditures->fontMetrics().horizontalAdvance("1234567.50"));
+    }
+
+    void bottomPanelIsLaidOutBeforeTheWindowShows()
+    {
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        // Where the buttons stand at the moment the window is shown (under the splash).
+        struct AtShow : QObject {
+            QWidget *panel = nullptr;
+            QMap<QString, QRect> seen;
+            int panelWidth = -1, windowWidth = -1;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show && panelWidth < 0) {
+                    windowWidth = static_cast<QWidget *>(o)->width();
+                    panelWidth = panel->width();
+                    for (const char *name : {"suiButton2", "suiButton3", "LMDButton2", "LMDButton1", "LMDButton3"})
+                        seen[QString::fromLatin1(name)] = control<QWidget>(*panel, name)->geometry();
+                }
+                return false;
+            }
+        } atShow;
+        atShow.panel = control<QWidget>(*w, "LMDPanelFill4");
+        w->installEventFilter(&atShow);
+        QVERIFY(w->start());
+        w->removeEventFilter(&atShow);
+        QCOMPARE(atShow.panelWidth, atShow.windowWidth);
+        QCOMPARE(atShow.seen["LMDButton3"].x(), atShow.panelWidth - 89);
+        QCOMPARE(atShow.seen["LMDButton1"].x(), atShow.seen["LMDButton3"].x() - 85);
+        QCOMPARE(atShow.seen["LMDButton2"].x(), atShow.seen["LMDButton1"].x() - 85);
+        // Left to right, none over another, all inside the panel.
+        const QStringList order{"suiButton2", "suiButton3", "LMDButton2", "LMDButton1", "LMDButton3"};
+        for (int i = 0; i < order.size(); ++i) {
+            const QRect r = atShow.seen[order[i]];
+            QVERIFY2(r.left() >= 0 && r.right() < atShow.panelWidth, qPrintable(order[i]));
+            if (i > 0)
+                QVERIFY2(atShow.seen[order[i - 1]].right() < r.left(), qPrintable(order[i]));
         }
     }
 

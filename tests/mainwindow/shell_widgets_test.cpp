@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +142,20 @@ private slots:
         QCOMPARE(dialog.calculator()->display()->text(), QStringLiteral("1.50"));
         QVERIFY2(dialog.isVisible(), "Enter is the calculator's, not the dialog's");
         QTest::keyClick(dialog.calculator(), Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+
+        // Its one button speaks Czech and closes it.
+        const QList<QAbstractButton *> buttons = dialog.findChildren<QAbstractButton *>();
+        QStringList texts;
+        for (QAbstractButton *b : buttons)
+            if (qobject_cast<QDialogButtonBox *>(b->parent()))
+                texts << b->text();
+        QCOMPARE(texts, QStringList{QStringLiteral("Zavřít")});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (QAbstractButton *b : buttons)
+            if (qobject_cast<QDialogButtonBox *>(b->parent()))
+                b->click();
         QVERIFY(!dialog.isVisible());
     }
 
