@@ -3,6 +3,8 @@
 // shows the result.
 #pragma once
 
+#include "shell/typeddate.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -53,17 +55,10 @@ bool withinAmountLimit(double value);
 // The refusal of a value beyond the limit, naming the field and the limit.
 QString amountOutOfRange(const QString &fieldCaption, double value, const QString &unit = QStringLiteral("Kč"));
 
-// A voucher date as typed: "d.m.yyyy" (one or two digits for day and month;
-// blanks may follow each dot, as in "1. 1. 2027") or "ddmmyyyy" without
-// dots, in the years 1900 to 2999. Empty: nothing typed (blanks and dots
-// only).
-struct TypedDate {
-    enum State { Empty, Valid, Invalid } state = Empty;
-    QDate date;  // valid only in state Valid
-};
-TypedDate parseTypedDate(const QString &text);
-inline const QString kBadDate =
-    QStringLiteral("„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr, d. m. rrrr nebo ddmmrrrr.");
+// A voucher date as typed, as every date field of the program reads it.
+using shell::kBadDate;
+using shell::parseTypedDate;
+using shell::TypedDate;
 
 // What the rate boxes hold for a voucher date (an invalid date stands for
 // an empty date edit).

@@ -65,7 +65,7 @@ void Tdetail::buildControls()
     suiDBComboBox2 = new QComboBox(this);
     suiDBComboBox2->addItems({QStringLiteral("P"), QStringLiteral("V")});
     suiDBComboBox1 = new QComboBox(this);
-    DateEdit1 = new DateEntry(this);
+    DateEdit1 = new shell::DateEntry(this);
     DateEdit1->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "context.h"
-#include "dateentry.h"
 #include "eethandoff.h"
 #include "lineentry.h"
+#include "shell/dateentry.h"
 #include "shell/dialogs.h"
 #include "voucher.h"
 
@@ -48,7 +48,7 @@ public:
     QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9, *suiDBEdit8,
         *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
     QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
-    entry::DateEntry *DateEdit1;
+    shell::DateEntry *DateEdit1;
     QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
     QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
     QWidget *suiPanel1;        // the collapsible panel "Doklad"

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace entry {
+namespace shell {
 
 DateEntry::DateEntry(QWidget *parent) : QLineEdit(parent), calendar_(new QCalendarWidget(this))
 {
@@ -72,4 +72,4 @@ void DateEntry::focusInEvent(QFocusEvent *event)
     }
 }
 
-}  // namespace entry
+}  // namespace shell
