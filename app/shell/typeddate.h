@@ -14,7 +14,7 @@ struct TypedDate {
     QDate date;  // valid only in state Valid
 };
 TypedDate parseTypedDate(const QString &text);
-inline const QString kBadDate = QStringLiteral(
-    "„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr, d. m. rrrr nebo ddmmrrrr.");
+inline const QString kBadDate =
+    QStringLiteral("„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr, d. m. rrrr nebo ddmmrrrr.");
 
 }  // namespace shell
