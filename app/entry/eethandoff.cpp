@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
+#include <vector>
+
 namespace entry {
 
 namespace {
@@ -50,6 +53,19 @@ QString senderNotStartedMessage(const QString &reason)
     return QStringLiteral("Program pro odeslání do EET (regpost) nelze spustit, doklad nebyl uložen: ") + reason;
 }
 
+QString senderFailure(const SenderRun &run)
+{
+    if (!run.started)
+        return run.error;
+    if (!run.finished)
+        return QStringLiteral("neskončil v časovém limitu a byl ukončen");
+    QString why =
+        run.exitCode < 0 ? QStringLiteral("havaroval") : QStringLiteral("skončil s chybou (kód %1)").arg(run.exitCode);
+    if (!run.complaint.isEmpty())
+        why += QStringLiteral(": ") + run.complaint;
+    return why;
+}
+
 SenderRun runSender(const QString &programDir, const QString &argument, qint64 limitMs)
 {
     SenderRun run;
@@ -57,7 +73,18 @@ SenderRun runSender(const QString &programDir, const QString &argument, qint64 l
     process.setProgram(QDir(programDir).filePath(QStringLiteral("regpost")));
     process.setArguments({argument});
     process.setWorkingDirectory(programDir);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its output goes on as it was; its error output is read here too, so
+    // that the cashier learns why a run failed.
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QByteArray errors;
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stderr);
+        errors += chunk;
+        // Only the last lines are of use; a chatty sender must not fill memory.
+        if (errors.size() > 8192)
+            errors = errors.right(4096);
+    });
     process.start();
     if (!process.waitForStarted()) {
         run.error = process.errorString();
@@ -80,6 +107,10 @@ SenderRun runSender(const QString &programDir, const QString &argument, qint64 l
         }
     }
     run.finished = true;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    errors += process.readAllStandardError();
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    run.complaint = QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
     return run;
 }
 
@@ -130,13 +161,31 @@ HandoffOutcome EetHandoff::registerVoucher()
     const QString argument = saleArgument(pokdoklad, datum, line.toDouble("kc"), line.toDouble("zakl"),
                                           static_cast<int>(line.toInt("dph")), line.toDouble("dan"));
 
+    // Whether this run stored the sale is told by eet itself: a sender that
+    // failed may have stored it before it failed, or not at all.
+    const std::string salesOfTheVoucher =
+        "select count(*) from eet where uctenka_cislo = ? and idprovoz = ? and idkasa = ?";
+    const std::vector<db::Param> voucherKey{sqlvalues::text(pokdoklad), db::text(idprovoz), db::text(idkasa)};
+    auto before = c.query(salesOfTheVoucher, voucherKey);
+    const std::int64_t salesBefore = before.next() ? before.toInt(0, 0) : 0;
+
     const SenderRun run = runSender(s_.programDir, argument, s_.baseLimitMs + s_.timeoutFactor * timeoutMs);
     if (!run.started)
         return {HandoffResult::SenderFailed, senderNotStartedMessage(run.error)};
     // A sender ended by the limit left no answer worth reading.
     answer_ = run.finished ? readSenderAnswer(s_.programDir) : QString();
-    if (answer_.size() <= 30)
-        return {HandoffResult::NotRegistered, {}};
+    if (answer_.size() <= 30) {
+        auto after = c.query(salesOfTheVoucher, voucherKey);
+        const std::int64_t salesAfter = after.next() ? after.toInt(0, 0) : 0;
+        if (salesAfter <= salesBefore) {
+            // Stored without a sale in eet, the voucher would never be
+            // registered: it stays in the working table to be mended or dropped.
+            const QString why =
+                run.failed() ? senderFailure(run) : QStringLiteral("tržbu neuložil (odpověď „%1“)").arg(answer_);
+            return {HandoffResult::SenderFailed, kSaleNotQueued + why};
+        }
+        return {HandoffResult::NotRegistered, run.failed() ? kSaleQueuedSenderFailed + senderFailure(run) : QString()};
+    }
 
     // An earlier sale may carry the same number (registered, then the
     // voucher not stored and entered again): the codes come from the row

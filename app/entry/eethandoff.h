@@ -29,20 +29,28 @@ struct SenderRun {
     bool started = false;
     bool finished = false;  // false: ended by us after the limit
     QString error;          // why it did not start
+    int exitCode = 0;       // of a run that finished; a crash counts as -1
+    QString complaint;      // the last line the sender wrote to its error output
+    bool failed() const { return !started || !finished || exitCode != 0; }
 };
 
 // Starts regpost of the program folder with one argument and waits for its
 // end in 200 ms slices while the event loop paints (user input waits).
-// After limitMs the sender is killed.
+// After limitMs the sender is killed. Its error output is passed on to ours
+// and its last line kept.
 SenderRun runSender(const QString &programDir, const QString &argument, qint64 limitMs);
 
+// SenderFailed: the sale is not in eet (the sender could not be started, or
+// ended without storing it), so nothing would ever register it: the voucher
+// must not be stored. NotRegistered: the sale waits in eet for a re-send.
 enum class HandoffResult { NothingToDo, Registered, NotRegistered, NoIdentification, SenderFailed };
 
 struct HandoffOutcome {
     HandoffResult result = HandoffResult::NothingToDo;
     // What the cashier is told: why there is no sale (NoIdentification, the
-    // voucher is stored all the same) or why it cannot go (SenderFailed, the
-    // voucher is not stored). Empty otherwise.
+    // voucher is stored all the same), why it cannot go (SenderFailed, the
+    // voucher is not stored) or that the sender failed after it stored the
+    // sale (NotRegistered, stored for the re-send). Empty otherwise.
     QString error;
 };
 
@@ -82,5 +90,13 @@ private:
 };
 
 QString senderNotStartedMessage(const QString &reason);
+// Why a run went wrong, in the cashier's words: the sender's own complaint,
+// or how it ended.
+QString senderFailure(const SenderRun &run);
+inline const QString kSaleNotQueued =
+    QStringLiteral("Tržbu se nepodařilo předat k odeslání do EET, doklad nebyl uložen (opravte jej a zapište znovu, "
+                   "nebo jej stornujte). Program regpost: ");
+inline const QString kSaleQueuedSenderFailed =
+    QStringLiteral("Doklad je uložen bez kódu EET; tržba čeká na opakované odeslání. Program regpost: ");
 
 }  // namespace entry

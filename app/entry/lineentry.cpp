@@ -79,14 +79,24 @@ QStringList typeItems(const QStringList &entries)
     return items;
 }
 
+namespace {
+
+// The blanks that set thousands apart: typed, no-break (U+00A0, what
+// copied amounts often carry), thin (U+2009) and narrow no-break (U+202F).
+const QString kGroupBlanks = QStringLiteral(" \u00A0\u2009\u202F");
+
+}  // namespace
+
 std::optional<double> parseAmount(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^-?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    static const QRegularExpression number(
+        QStringLiteral("^-?(\\d{1,3}([ \\x{00A0}\\x{2009}\\x{202F}]\\d{3})+|\\d+)([.,]\\d*)?$|^-?[.,]\\d+$"));
     QString s = text.trimmed();
     if (s.isEmpty())
         return 0.0;
     if (!number.match(s).hasMatch())
         return std::nullopt;
+    s.removeIf([](QChar c) { return kGroupBlanks.contains(c); });
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = QLocale::c().toDouble(s, &ok);
@@ -95,23 +105,16 @@ std::optional<double> parseAmount(const QString &text)
     return value;
 }
 
-TypedDate parseTypedDate(const QString &text)
+bool withinAmountLimit(double value)
 {
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
-    static const QRegularExpression plain(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
-    const QString s = text.trimmed();
-    if (QString(s).remove(QLatin1Char('.')).trimmed().isEmpty())
-        return {};
-    QRegularExpressionMatch m = dotted.match(s);
-    if (!m.hasMatch())
-        m = plain.match(s);
-    if (!m.hasMatch())
-        return {TypedDate::Invalid, {}};
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    // Years the voucher numbers can carry; anything else is a typing slip.
-    if (!d.isValid() || d.year() < 1900 || d.year() > 2999)
-        return {TypedDate::Invalid, {}};
-    return {TypedDate::Valid, d};
+    return std::fabs(RoundDecimals(value, 2)) <= kAmountLimit;
+}
+
+QString amountOutOfRange(const QString &fieldCaption, double value, const QString &unit)
+{
+    return QStringLiteral("Hodnota pole „%1“ (%2) je mimo rozsah! Lze zadat nejvýše 99 999 999,99 %3, u záporné "
+                          "hodnoty nejméně -99 999 999,99 %3 (víc nepojme pokladní doklad ani EET).")
+        .arg(fieldCaption, appcommon::formatAmount(value), unit);
 }
 
 RateLists ratesForDate(const QDate &date)
@@ -201,6 +204,19 @@ QString formatRounding(double value)
 
 std::optional<Refusal> checkLine(const LineInput &line, const std::function<QString()> &vsFlag)
 {
+    // In the window's order; the amount is named by its caption there.
+    const struct {
+        double value;
+        const char *caption;
+        Focus focus;
+        const char *unit;
+    } limited[] = {{line.zakl, "Celkem základ DPH", Focus::Base, "Kč"},
+                   {line.dan, "DPH", Focus::Vat, "Kč"},
+                   {line.kc, "Celkem Kč", Focus::Amount, "Kč"},
+                   {line.phm, "Litrů PHM", Focus::Litres, "l"}};
+    for (const auto &l : limited)
+        if (!withinAmountLimit(l.value))
+            return Refusal{amountOutOfRange(QString::fromUtf8(l.caption), l.value, QString::fromUtf8(l.unit)), l.focus};
     bool ok = false;
     double rounding = line.roundingLabel.toDouble(&ok);
     if (!ok)

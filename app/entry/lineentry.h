@@ -3,6 +3,8 @@
 // shows the result.
 #pragma once
 
+#include "shell/typeddate.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -38,21 +40,25 @@ QString typeCode(const QString &itemText);
 QStringList typeItems(const QStringList &entries);
 
 // An amount as typed: digits with "," or "." as the decimal separator and
-// an optional leading "-"; blanks around it are ignored and an empty field
-// is 0. Nothing when the text is not such a number.
+// an optional leading "-"; the thousands may be set apart by a blank, a
+// no-break or a narrow no-break blank ("1 234,50"), each group of three
+// digits. Blanks around it are ignored and an empty field is 0. Nothing
+// when the text is not such a number.
 std::optional<double> parseAmount(const QString &text);
-inline const QString kNotAnAmount = QStringLiteral("„%1“ není číslo! Zadejte částku, např. 99,99 nebo 99.99.");
+inline const QString kNotAnAmount = QStringLiteral("„%1“ není číslo! Zadejte částku, např. 1 234,50 nebo 99.99.");
 
-// A voucher date as typed: "d.m.yyyy" (one or two digits for day and month)
-// or "ddmmyyyy" without dots, in the years 1900 to 2999. Empty: nothing
-// typed (blanks and dots only).
-struct TypedDate {
-    enum State { Empty, Valid, Invalid } state = Empty;
-    QDate date;  // valid only in state Valid
-};
-TypedDate parseTypedDate(const QString &text);
-inline const QString kBadDate =
-    QStringLiteral("„%1“ není platné datum! Zadejte den, měsíc a rok jako dd.mm.rrrr nebo ddmmrrrr.");
+// What a line can carry in each amount field: the EET message takes at
+// most eight integer digits, and the cash voucher and the cash book are laid
+// out for the same. Checked on the value rounded to hellers, as it is stored.
+inline constexpr double kAmountLimit = 99999999.99;
+bool withinAmountLimit(double value);
+// The refusal of a value beyond the limit, naming the field and the limit.
+QString amountOutOfRange(const QString &fieldCaption, double value, const QString &unit = QStringLiteral("Kč"));
+
+// A voucher date as typed, as every date field of the program reads it.
+using shell::kBadDate;
+using shell::parseTypedDate;
+using shell::TypedDate;
 
 // What the rate boxes hold for a voucher date (an invalid date stands for
 // an empty date edit).
@@ -93,7 +99,7 @@ std::optional<Amounts> afterRateChange(Amounts a, const QString &rateText, Amoun
 QString formatRounding(double value);
 
 // The checks of "Zapsat", in their order.
-enum class Focus { Unchanged, Text, Amount, VariableSymbol, Rate };
+enum class Focus { Unchanged, Text, Amount, VariableSymbol, Rate, Base, Vat, Litres };
 struct Refusal {
     QString message;
     Focus focus = Focus::Unchanged;
@@ -115,9 +121,12 @@ struct LineInput {
     QString text;
     QString rateText;
     QString variableSymbol;
+    double phm = 0;  // litres of a fuel line
 };
 // vsFlag is asked only when the checks before it pass: the upper-cased vs
-// of the line's type, "N" when the type is unknown. A rate that is not a
+// of the line's type, "N" when the type is unknown. An amount beyond
+// kAmountLimit (typed, or computed from the base) is refused first: the
+// line could be neither sent to EET nor printed. A rate that is not a
 // whole number is refused before the rate-0 check, since the line would
 // otherwise be stored at rate 0 whatever its VAT.
 std::optional<Refusal> checkLine(const LineInput &line, const std::function<QString()> &vsFlag);

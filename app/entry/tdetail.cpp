@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,7 +65,7 @@ void Tdetail::buildControls()
     suiDBComboBox2 = new QComboBox(this);
     suiDBComboBox2->addItems({QStringLiteral("P"), QStringLiteral("V")});
     suiDBComboBox1 = new QComboBox(this);
-    DateEdit1 = new DateEntry(this);
+    DateEdit1 = new shell::DateEntry(this);
     DateEdit1->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);
@@ -221,6 +222,15 @@ void Tdetail::buildControls()
     connect(suiButton4, &QPushButton::clicked, this, &Tdetail::suiButton4Click);
     connect(suiButton3, &QPushButton::clicked, this, &Tdetail::suiButton3Click);
 
+    // The rows a type shows or hides keep their room, so that nothing moves
+    // under the cashier's eyes and the window needs one size only.
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{labelDic, suiDBEdit5, suiButton5, labelPhm, suiDBEdit6, suiButton7}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+
     inputs = {suiDBEdit11,    suiDBComboBox2, suiDBComboBox1, DateEdit1,  suiDBEdit5,
               suiDBEdit10,    suiDBEdit6,     suiDBEdit9,     suiDBEdit8, suiDBEdit3,
               suinumberedit1, suiDBEdit4,     suiDBEdit15,    suiDBEdit7, suiComboBox1};
@@ -299,15 +309,15 @@ bool Tdetail::leaveField(QWidget *field)
     else if (field == DateEdit1)
         return DateEdit1Exit();
     else if (field == suiDBEdit3 || field == suinumberedit1 || field == suiComboBox1)
-        return suiDBEdit3Exit();
+        return (field != suiDBEdit3 || withinLimit(suiDBEdit3)) && suiDBEdit3Exit();
     else if (field == suiDBEdit4)
-        return suiDBEdit4Exit();
+        return withinLimit(suiDBEdit4) && suiDBEdit4Exit();
     else if (field == suiDBEdit15)
-        return suiDBEdit15Exit();
+        return withinLimit(suiDBEdit15) && suiDBEdit15Exit();
     else if (field == suiDBEdit5)
         suiDBEdit5Exit();
     else if (field == suiDBEdit6)
-        return readable(suiDBEdit6);
+        return readable(suiDBEdit6) && withinLimit(suiDBEdit6);
     return true;
 }
 
@@ -347,6 +357,26 @@ bool Tdetail::readable(QLineEdit *edit)
     if (parseAmount(edit->text()))
         return true;
     oznam->error(kCaption, kNotAnAmount.arg(edit->text().trimmed()));
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    return false;
+}
+
+bool Tdetail::withinLimit(QLineEdit *edit)
+{
+    // A stored line shown is what it is; what cannot be read is told by readable().
+    const auto value = parseAmount(edit->text());
+    if (ctx.viewMode || !value || withinAmountLimit(*value))
+        return true;
+    const bool litres = edit == suiDBEdit6;
+    QString caption = QStringLiteral("Celkem Kč");
+    if (edit == suiDBEdit3)
+        caption = QStringLiteral("Celkem základ DPH");
+    else if (edit == suiDBEdit4)
+        caption = QStringLiteral("DPH");
+    else if (litres)
+        caption = QStringLiteral("Litrů PHM");
+    oznam->error(kCaption, amountOutOfRange(caption, *value, litres ? QStringLiteral("l") : QStringLiteral("Kč")));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     return false;
@@ -423,7 +453,8 @@ LineValues Tdetail::gatherLine() const
     l.nstredisko = changesGroup->isVisible() ? suiDBEdit7->text() : suiDBEdit11->text();
     l.dic = suiDBEdit5->text();
     l.poradovec = suiDBEdit10->text();
-    l.phm = number(suiDBEdit6);
+    // Litres belong to a fuel line only; the edit of another type is hidden.
+    l.phm = suiDBEdit6->isHidden() ? 0 : number(suiDBEdit6);
     l.text = suiDBEdit9->text();
     l.identifik = suiDBEdit8->text();
     l.zakl = number(suiDBEdit3);
@@ -535,6 +566,30 @@ void Tdetail::FormClose()
     saveRateText();
 }
 
+void Tdetail::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        placeWindow();
+    QDialog::setVisible(visible);
+}
+
+void Tdetail::placeWindow()
+{
+    if (!openingSize.isValid())
+        openingSize = sizeHint().expandedTo(minimumSizeHint());
+    resize(openingSize);
+    QRect area;
+    if (QWidget *owner = parentWidget())
+        area = owner->window()->geometry();
+    else if (QScreen *s = screen())
+        area = s->availableGeometry();
+    QRect placed(QPoint(), openingSize);
+    placed.moveCenter(area.center());
+    // An explicit place: the dialog does not centre itself again by its
+    // size of the moment.
+    move(placed.topLeft());
+}
+
 void Tdetail::done(int result)
 {
     FormClose();
@@ -624,7 +679,10 @@ void Tdetail::applyType()
         lockRate(e.sazba);
     // The groups are set once to what the type asks: hiding a shown "←"
     // for a moment would swallow the click that took the focus here.
-    bool dic = false, fuel = false;
+    // Litres go with every fuel type, whatever its rate class or movement,
+    // as a stored fuel line shows them.
+    bool dic = false;
+    const bool fuel = e.isFuel();
     if (suiDBComboBox2->currentText() == QLatin1String("V")) {
         if (e.sazba == "N") {
             lockRate(e.sazba);
@@ -638,8 +696,6 @@ void Tdetail::applyType()
         } else if (e.sazba == "V" || e.sazba == "S") {
             lockRate(e.sazba);
             dic = true;
-        } else if (e.isFuel()) {
-            fuel = true;
         }
     }
     setDicGroupVisible(dic);
@@ -812,6 +868,7 @@ void Tdetail::suiButton1Click()
         input.text = suiDBEdit9->text();
         input.rateText = suinumberedit1->currentText();
         input.variableSymbol = suiDBEdit10->text();
+        input.phm = gatherLine().phm;
         const QString code = typeCode(suiDBComboBox1->currentText());
         if (const auto refusal =
                 checkLine(input, [&] { return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko); })) {
@@ -824,6 +881,12 @@ void Tdetail::suiButton1Click()
                 suiDBEdit10->setFocus();
             else if (refusal->focus == Focus::Rate)
                 suinumberedit1->setFocus();
+            else if (refusal->focus == Focus::Base)
+                suiDBEdit3->setFocus();
+            else if (refusal->focus == Focus::Vat)
+                suiDBEdit4->setFocus();
+            else if (refusal->focus == Focus::Litres)
+                suiDBEdit6->setFocus();
             return;
         }
         if (!oznam->ask(kCaption, kSaveLineQuestion, shell::kOkStorno))

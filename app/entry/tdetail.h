@@ -4,9 +4,9 @@
 #pragma once
 
 #include "context.h"
-#include "dateentry.h"
 #include "eethandoff.h"
 #include "lineentry.h"
+#include "shell/dateentry.h"
 #include "shell/dialogs.h"
 #include "voucher.h"
 
@@ -48,7 +48,7 @@ public:
     QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9, *suiDBEdit8,
         *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
     QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
-    entry::DateEntry *DateEdit1;
+    shell::DateEntry *DateEdit1;
     QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
     QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
     QWidget *suiPanel1;        // the collapsible panel "Doklad"
@@ -82,6 +82,9 @@ public:
     void suiButton3Click();  // "Storno"
 
     void done(int result) override;
+    // Every opening has the same size and comes up centred on the main
+    // window, whatever rows the last voucher showed.
+    void setVisible(bool visible) override;
     // Esc and the window's close button leave as "Storno" does.
     void reject() override;
 
@@ -100,6 +103,8 @@ private:
     // The typed amount of an edit; refused with a message and the focus on
     // the edit when it is not a number.
     bool readable(QLineEdit *edit);
+    // Refuses, the same way, a typed amount beyond what a line can carry.
+    bool withinLimit(QLineEdit *edit);
     void loadLine();  // prac: the current line of W into the controls
     entry::LineValues gatherLine() const;
     const QStringList &typeList() const;
@@ -113,6 +118,7 @@ private:
     void updateSearchButton();
     void saveRateText();
     entry::HandoffSetup handoffSetup();
+    void placeWindow();
 
     entry::EntryContext &ctx;
     std::unique_ptr<shell::Dialogs> ownDialogs;
@@ -125,4 +131,5 @@ private:
     entry::AmountSource amountSource = entry::AmountSource::Base;
     bool loading = false;
     bool working = false;  // "Zapsat" or "Přenést" running
+    QSize openingSize;     // taken at the first opening
 };

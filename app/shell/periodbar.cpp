@@ -1,15 +1,16 @@
 #include "periodbar.h"
 
+#include "dateentry.h"
 #include "named.h"
 
 #include "appcommon/amount.h"
 
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -22,13 +23,11 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
     setStyleSheet(QStringLiteral("#suiImagePanel4 { background: qlineargradient(x1:0, y1:0, x2:0, "
                                  "y2:1, stop:0 #f4f8fb, stop:1 #d9e4ec); }"));
     setAttribute(Qt::WA_StyledBackground);
-    DateEdit1 = named(new QDateEdit(this), "DateEdit1");
-    DateEdit2 = named(new QDateEdit(this), "DateEdit2");
+    DateEdit1 = named(new DateEntry(this), "DateEdit1");
+    DateEdit2 = named(new DateEntry(this), "DateEdit2");
     casod = named(new QTimeEdit(QTime(7, 0, 0), this), "casod");
     casdo = named(new QTimeEdit(QTime(17, 0, 0), this), "casdo");
-    for (QDateEdit *d : {DateEdit1, DateEdit2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    for (DateEntry *d : {DateEdit1, DateEdit2}) {
         d->setFixedWidth(98);
         QTextCharFormat weekend;
         weekend.setForeground(QColor(200, 0, 0));
@@ -37,6 +36,9 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
         d->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
         d->calendarWidget()->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     }
+    connect(DateEdit1, &QLineEdit::editingFinished, this, [this] { dateLeft(DateEdit1, from_); });
+    connect(DateEdit2, &QLineEdit::editingFinished, this, [this] { dateLeft(DateEdit2, to_); });
+    setDates(QDate::currentDate(), QDate::currentDate());
     DateEdit1->setToolTip(QStringLiteral("Datum od"));
     DateEdit2->setToolTip(QStringLiteral("Datum do"));
     for (QTimeEdit *t : {casod, casdo}) {
@@ -63,11 +65,30 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
     }
 }
 
+void PeriodBar::dateLeft(DateEntry *edit, QDate &kept)
+{
+    const TypedDate typed = edit->typed();
+    if (typed.state == TypedDate::Valid) {
+        kept = typed.date;
+        edit->setDate(kept);
+        return;
+    }
+    const QString text = edit->text().trimmed();
+    edit->setDate(kept);
+    if (typed.state == TypedDate::Invalid)
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), kBadDate.arg(text), edit);
+}
+
 registry::Period PeriodBar::period() const
 {
+    // A date being typed counts once it is a date; until then the range's own.
+    const auto dateOf = [](const DateEntry *edit, const QDate &kept) {
+        const QDate typed = edit->date();
+        return typed.isValid() ? typed : kept;
+    };
     registry::Period p;
-    p.from = DateEdit1->date();
-    p.to = DateEdit2->date();
+    p.from = dateOf(DateEdit1, from_);
+    p.to = dateOf(DateEdit2, to_);
     p.casod = casod->time();
     p.casdo = casdo->time();
     return p;
@@ -75,6 +96,8 @@ registry::Period PeriodBar::period() const
 
 void PeriodBar::setDates(const QDate &from, const QDate &to)
 {
+    from_ = from;
+    to_ = to;
     DateEdit1->setDate(from);
     DateEdit2->setDate(to);
 }

@@ -9,12 +9,13 @@
 
 #include <optional>
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
 
 namespace shell {
+
+class DateEntry;
 
 class PeriodBar : public QWidget {
     Q_OBJECT
@@ -42,7 +43,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QDateEdit *DateEdit1, *DateEdit2;
+    // The range is typed as a whole date, as everywhere in the program; what
+    // is no date is refused where it was typed and the range keeps its date.
+    void dateLeft(DateEntry *edit, QDate &kept);
+
+    DateEntry *DateEdit1, *DateEdit2;
+    QDate from_, to_;  // the range's dates as last accepted
     QTimeEdit *casod, *casdo;
     QPushButton *suiButton1, *suiButton5;
     QLabel *Label18, *LMDLabelFill3, *LMDLabelFill4;

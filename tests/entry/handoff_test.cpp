@@ -216,6 +216,54 @@ TEST_F(EntryHandoff, SenderThatCannotStartStopsTheCommit)
     EXPECT_EQ(busyLog, QStringList({"show", "close"}));
 }
 
+// A sender that fails is never taken for one that answered. Failing before
+// the sale is in eet, it stops the commit (nothing would ever register the
+// voucher); failing after, the voucher is stored and its sale waits for the
+// re-send. Either way the cashier learns how the sender ended.
+TEST_F(EntryHandoff, FailingSenderIsReportedAndTheSaleNeverLost)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> breakIt;
+        CommitStatus status;
+        QString told;  // the beginning of the message
+        int pokladna, pending;
+    };
+    const Case cases[] = {
+        {"database out of reach: no sale",
+         [this] {
+             auto ini = ini::IniFile::load(folder.ini().string());
+             ini.setValue("MySql", "Port", std::to_string(eetsim_test::unusedPort()));
+             ini.save(folder.ini().string(), 0600);
+         },
+         CommitStatus::HandoffFailed, kSaleNotQueued, 0, 0},
+        {"certificate refused: the sale stored first",
+         [this] { c().execute("update pokl_eet set certheslo = 'spatne-heslo'"); }, CommitStatus::Stored,
+         kSaleQueuedSenderFailed, 1, 1},
+    };
+    sim = std::make_unique<eetsim_test::EetSim>();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute("delete from pokladna");
+        c().execute("delete from eet");
+        c().execute("delete from pokl_eet");
+        dialogs.messages.clear();
+        install(sim->url());
+        k.breakIt();
+
+        const CommitResult result = commitEetReceipt();
+        EXPECT_EQ(result.status, k.status);
+        const QString told = result.status == CommitStatus::Stored ? dialogs.texts().value(0) : result.message;
+        EXPECT_TRUE(told.startsWith(k.told)) << told.toStdString();
+        EXPECT_TRUE(told.contains("(kód 1): regpost: ")) << "the sender's own words: " << told.toStdString();
+        EXPECT_FALSE(told.contains("spatne-heslo")) << "no password in a message";
+        EXPECT_EQ(count("select count(*) from pokladna"), k.pokladna);
+        EXPECT_EQ(count("select count(*) from eet where fik is null"), k.pending);
+        EXPECT_EQ(count("select count(*) from _pokl03 where kc = 121"), 1) << "the voucher is kept";
+        EXPECT_EQ(busyLog.mid(busyLog.size() - 2), QStringList({"show", "close"}));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace entry;
@@ -153,7 +154,9 @@ TEST(EntryTypes, SemicolonInDescriptionKeepsTheFixedFields)
     EXPECT_EQ(TypeEntry::parse("E1 Tržba; bar;211;602;343;548;V;;A").code(), "E1");
 }
 
-// Czech cashiers type a decimal comma; what is not a number is no amount.
+// Czech cashiers type a decimal comma and set thousands apart with a blank
+// (typed, or the no-break blanks of an amount copied from elsewhere); what
+// is not a number is no amount.
 TEST(EntryAmounts, TypedAmountTakesCommaOrPoint)
 {
     const struct {
@@ -173,7 +176,22 @@ TEST(EntryAmounts, TypedAmountTakesCommaOrPoint)
         {"abc", std::nullopt},
         {"1,2,3", std::nullopt},
         {"1.2,3", std::nullopt},
-        {"1 000", std::nullopt},
+        {"1 000", 1000},
+        {"1 234,50", 1234.5},
+        {"1\u00A0234,50", 1234.5},
+        {"1\u202F234,50", 1234.5},
+        {"12 345 678,90", 12345678.9},
+        {"-1 234,5", -1234.5},
+        {" 1 234.50 ", 1234.5},
+        {"999 999", 999999},
+        {"1 00", std::nullopt},
+        {"1  234", std::nullopt},
+        {"1234 567", std::nullopt},
+        {"1 2345", std::nullopt},
+        {"1 234 ,5", std::nullopt},
+        {"1 234,5 6", std::nullopt},
+        {"- 1 234", std::nullopt},
+        {"1.234,50", std::nullopt},
         {"1e3", std::nullopt},
         {"--1", std::nullopt},
         {"+1", std::nullopt},
@@ -201,6 +219,14 @@ TEST(EntryDates, TypedDateIsThatDateOrRefused)
     } cases[] = {
         {"01.01.2027", S::Valid, QDate(2027, 1, 1)},
         {"1.1.2027", S::Valid, QDate(2027, 1, 1)},
+        {"1. 1. 2027", S::Valid, QDate(2027, 1, 1)},
+        {"24. 12. 2026", S::Valid, QDate(2026, 12, 24)},
+        {"1.\u00A01.\u00A02027", S::Valid, QDate(2027, 1, 1)},
+        {"1.\u202F1.\u202F2027", S::Valid, QDate(2027, 1, 1)},
+        {"1.  1.  2027", S::Valid, QDate(2027, 1, 1)},
+        {"31. 2. 2027", S::Invalid, {}},
+        {"1 .1.2027", S::Invalid, {}},
+        {"1. 1 .2027", S::Invalid, {}},
         {"30122025", S::Valid, QDate(2025, 12, 30)},
         {" 30.12.2025 ", S::Valid, QDate(2025, 12, 30)},
         {"29.02.2024", S::Valid, QDate(2024, 2, 29)},
@@ -266,7 +292,7 @@ TEST(EntryAmounts, NewRateRecomputesTheVat)
 
 TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
 {
-    const LineInput good{"0.00", 121, 100, 21, false, "Tržba", "21", ""};
+    const LineInput good{"0.00", 121, 100, 21, false, "Tržba", "21", "", 0};
     struct Case {
         const char *name;
         LineInput line;
@@ -332,6 +358,106 @@ TEST(EntryChecks, RefusalsInOrderWithTheirTexts)
         return QString("A");
     });
     EXPECT_FALSE(asked) << "the type is looked up only when the earlier checks pass";
+}
+
+// The amount type of the EET message, read from its public schema.
+struct EetAmountType {
+    QRegularExpression pattern;
+    double minExclusive = 0, maxExclusive = 0;
+};
+
+EetAmountType eetAmountType()
+{
+    QFile schema(QStringLiteral(POKLADNA_EET_SCHEMA));
+    EXPECT_TRUE(schema.open(QIODevice::ReadOnly));
+    const QString xsd = QString::fromUtf8(schema.readAll());
+    const qsizetype at = xsd.indexOf(QStringLiteral("name=\"CastkaType\""));
+    const QString type = xsd.mid(at, xsd.indexOf(QStringLiteral("</xs:simpleType>"), at) - at);
+    auto value = [&](const QString &facet) {
+        const auto m = QRegularExpression(QStringLiteral("<xs:%1 value=\"([^\"]*)\"").arg(facet)).match(type);
+        EXPECT_TRUE(m.hasMatch()) << facet.toStdString();
+        return m.captured(1);
+    };
+    // A schema pattern holds for the whole value.
+    return {QRegularExpression(QStringLiteral("^(?:%1)$").arg(value(QStringLiteral("pattern")))),
+            value(QStringLiteral("minExclusive")).toDouble(), value(QStringLiteral("maxExclusive")).toDouble()};
+}
+
+// No line takes an amount that EET, the column or the print cannot carry:
+// the base of the reported sale (99 999 999 at 21 % makes 120 999 999), an
+// expenditure of 99 999 999 999, a VAT, a reversal's negative amount or
+// litres beyond the limit. The refusal names the field and the limit.
+TEST(EntryChecks, AmountsBeyondWhatALineCarries)
+{
+    const Amounts reported = afterBase({99999999, 0, 0}, "21");
+    ASSERT_DOUBLE_EQ(reported.kc, 120999999);
+    struct Case {
+        const char *name;
+        LineInput line;
+        std::optional<Focus> refused;  // nothing: accepted
+        const char *caption;
+        double value;
+    };
+    const Case cases[] = {
+        {"largest sale", {"0.00", 99999999, 82644627.27, 17355371.73, false, "Tržba", "21", "", 0}, {}, "", 0},
+        {"largest refund", {"0.00", -99999999, -82644627.27, -17355371.73, false, "Storno", "21", "", 0}, {}, "", 0},
+        {"largest litres", {"0.00", 121, 100, 21, false, "Nafta", "21", "", 99999999.99}, {}, "", 0},
+        {"base 99 999 999 at 21 %",
+         {"0.00", reported.kc, reported.zakl, reported.dan, false, "Tržba", "21", "", 0},
+         Focus::Amount,
+         "Celkem Kč",
+         120999999},
+        {"expenditure 99 999 999 999",
+         {"0.00", 99999999999, 99999999999, 0, false, "Výdej", "0", "", 0},
+         Focus::Base,
+         "Celkem základ DPH",
+         99999999999},
+        {"VAT", {"0.00", 121, 100, 100000000, false, "Tržba", "21", "", 0}, Focus::Vat, "DPH", 100000000},
+        {"negative amount",
+         {"0.00", -100000000, -82644628, -17355372, false, "Storno", "21", "", 0},
+         Focus::Amount,
+         "Celkem Kč",
+         -100000000},
+        {"base rounds up past the limit",
+         {"0.00", 121, 99999999.999, 0, false, "Tržba", "0", "", 0},
+         Focus::Base,
+         "Celkem základ DPH",
+         99999999.999},
+        {"litres", {"0.00", 121, 100, 21, false, "Nafta", "21", "", 100000000}, Focus::Litres, "Litrů PHM", 100000000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = checkLine(c.line, [] { return QString("N"); });
+        if (!c.refused) {
+            EXPECT_FALSE(r) << r->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->focus, *c.refused);
+        const QString unit = *c.refused == Focus::Litres ? "l" : "Kč";
+        EXPECT_EQ(r->message, amountOutOfRange(c.caption, c.value, unit));
+        EXPECT_TRUE(r->message.contains(QStringLiteral("„") + c.caption + QStringLiteral("“")));
+        EXPECT_TRUE(r->message.contains("nejvýše 99 999 999,99 " + unit)) << r->message.toStdString();
+    }
+
+    // The limit is the EET message's range: every amount a line may carry
+    // goes out as the schema allows, the next heller would not.
+    const EetAmountType eet = eetAmountType();
+    EXPECT_DOUBLE_EQ(kAmountLimit, eet.maxExclusive - 0.01);
+    EXPECT_DOUBLE_EQ(-kAmountLimit, eet.minExclusive + 0.01);
+    const QDateTime at(QDate(2027, 1, 1), QTime(8, 0));
+    for (const double kc : {kAmountLimit, -kAmountLimit, 99999999.0, -0.01, 0.0}) {
+        SCOPED_TRACE(kc);
+        EXPECT_TRUE(withinAmountLimit(kc));
+        const QStringList fields = saleArgument("2027901001", at, kc, kc, 0, 0).split('|');
+        for (int i = 3; i <= 16; ++i)
+            EXPECT_TRUE(eet.pattern.match(fields.at(i)).hasMatch()) << i << " " << fields.at(i).toStdString();
+    }
+    for (const double kc : {kAmountLimit + 0.01, -kAmountLimit - 0.01, 99999999.999}) {
+        SCOPED_TRACE(kc);
+        EXPECT_FALSE(withinAmountLimit(kc));
+        EXPECT_FALSE(eet.pattern.match(saleArgument("2027901001", at, kc, kc, 0, 0).split('|').at(3)).hasMatch());
+    }
 }
 
 TEST(EntryTaxIds, OneEntryPerTaxIdLaterWinsNewAppended)

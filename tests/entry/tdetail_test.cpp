@@ -4,6 +4,7 @@
 #include "entry/tdetail.h"
 #include "entrydb.h"
 #include "entrywindow.h"
+#include "printing/voucher.h"
 #include "shell/widgets.h"
 #include "support/scripteddialogs.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -295,6 +297,8 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
         {"forwards, with dots", Qt::Key_Return, "01.01.2027", QDate(2027, 1, 1)},
         {"backwards, without dots", Qt::Key_Backtab, "30122025", QDate(2025, 12, 30)},
         {"forwards, one digit day and month", Qt::Key_Return, "5.3.2017", QDate(2017, 3, 5)},
+        {"forwards, blanks after the dots", Qt::Key_Return, "1. 1. 2027", QDate(2027, 1, 1)},
+        {"backwards, blanks after the dots", Qt::Key_Backtab, "24. 12. 2026", QDate(2026, 12, 24)},
         {"no such day", Qt::Key_Return, "31022025", QDate()},
         {"too few digits", Qt::Key_Backtab, "3012202", QDate()},
     };
@@ -347,8 +351,10 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
         {"base", "suiDBEdit3", "99,99", "99.99", "21.00", "121.00"},
         {"amount", "suiDBEdit15", "100,00", "82.64", "17.36", "100.00"},
         {"VAT", "suiDBEdit4", "20,6", "0.00", "20.60", "21.00"},
+        {"base, thousands set apart", "suiDBEdit3", "1 200,00", "1200.00", "252.00", "1452.00"},
+        {"amount, no-break blank", "suiDBEdit15", "1\u00A0210", "1000.00", "210.00", "1210.00"},
         {"base not a number", "suiDBEdit3", "12a", nullptr, nullptr, nullptr},
-        {"amount not a number", "suiDBEdit15", "1 000", nullptr, nullptr, nullptr},
+        {"amount, thousands misgrouped", "suiDBEdit15", "1 00", nullptr, nullptr, nullptr},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -374,6 +380,61 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
             EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)})) << "not written as 0";
             EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
         }
+        w->done(7);
+    }
+}
+
+// A line carries no amount that EET, the cash book or the print cannot
+// hold: a typed one is refused where it was typed, one computed from the
+// base when the line is written; nothing reaches the working table, pokladna
+// or eet.
+TEST_F(EntryWindow, AmountBeyondTheLimitIsRefusedBeforeTheCommit)
+{
+    struct Case {
+        const char *name;
+        int movement, type;
+        const char *field, *typed;
+        bool refusedOnEnter;  // else on "Zapsat"
+        QString message;
+        const char *focus;
+    };
+    const Case cases[] = {
+        {"EET sale, base 99 999 999 at 21 %", 0, 1, "suiDBEdit3", "99 999 999", false,
+         amountOutOfRange("Celkem Kč", 120999999), "suiDBEdit15"},
+        {"expenditure of 99 999 999 999", 1, 0, "suiDBEdit15", "99 999 999 999", true,
+         amountOutOfRange("Celkem Kč", 99999999999), "suiDBEdit15"},
+        {"VAT typed", 0, 0, "suiDBEdit4", "100000000", true, amountOutOfRange("DPH", 100000000), "suiDBEdit4"},
+        {"refund beyond", 0, 3, "suiDBEdit3", "-100 000 000", true, amountOutOfRange("Celkem základ DPH", -100000000),
+         "suiDBEdit3"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        dialogs.messages.clear();
+        auto w = activeVoucher(1e12);
+        w->suiDBComboBox2->setCurrentIndex(k.movement);
+        w->suiDBComboBox1->setCurrentIndex(k.type);
+        w->suiDBEdit9->setText("Velký doklad");
+        auto *field = w->findChild<QLineEdit *>(k.field);
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, k.typed);
+        enter();
+        if (k.refusedOnEnter) {
+            EXPECT_EQ(dialogs.texts(), QStringList({k.message}));
+            EXPECT_EQ(QApplication::focusWidget(), field) << "mended where it was typed";
+            dialogs.messages.clear();
+        } else {
+            EXPECT_TRUE(dialogs.texts().isEmpty());
+        }
+        w->suiButton1->click();
+        EXPECT_EQ(dialogs.texts(), QStringList({k.message})) << "refused again when the line is written";
+        EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget *>(k.focus));
+        EXPECT_TRUE(dialogs.texts().value(0).contains("nejvýše 99 999 999,99 Kč"));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
+        EXPECT_EQ(count("select count(*) from pokladna"), 0);
+        EXPECT_EQ(count("select count(*) from eet"), 0);
         w->done(7);
     }
 }
@@ -592,6 +653,137 @@ TEST_F(EntryWindow, UnregisteredEetReceiptIsStoredWithoutFik)
         EXPECT_EQ(count("select count(*) from pokladna where eet = 'A' and kc = 121 and (fik is null or fik = '')"), 1);
         EXPECT_EQ(count("select count(*) from eet where fik is null"), k.pending);
     }
+}
+
+// A sender that fails before the sale is in eet (here it cannot reach the
+// database) would leave a voucher that nothing ever registers: the cashier
+// is told why, nothing is stored, and the voucher stays in the window to be
+// written again once the sender works.
+TEST_F(EntryWindow, FailedHandOffIsReportedAndStoresNothing)
+{
+    eetsim_test::EetSim sim;
+    installSender(sim.url(), sim.caFile());
+    db::ConnectOptions away = database.options();
+    away.port = static_cast<unsigned>(eetsim_test::unusedPort());
+    writeSenderIni(sender->ini(), away, sim.caFile());
+
+    auto w = newVoucher();
+    typeEetReceipt(*w);
+    w->suiButton1->click();
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.mid(0, 2), QStringList({kSaveLineQuestion, kCommitQuestion}));
+    EXPECT_TRUE(texts.at(2).startsWith(kSaleNotQueued)) << texts.at(2).toStdString();
+    EXPECT_TRUE(texts.at(2).contains("kód 1")) << "how the sender ended: " << texts.at(2).toStdString();
+    if (!away.password.empty()) {
+        EXPECT_FALSE(texts.at(2).contains(QString::fromStdString(away.password))) << "no password in a message";
+    }
+    EXPECT_EQ(dialogs.icons().value(2), shell::DialogIcon::Stop);
+    EXPECT_TRUE(w->isVisible()) << "the voucher is not done";
+    EXPECT_EQ(count("select count(*) from pokladna"), 0);
+    EXPECT_EQ(count("select count(*) from eet"), 0);
+    EXPECT_EQ(count("select count(*) from _pokl03 where kc = 121 and eet = 'A'"), 1) << "kept for another try";
+
+    // The sender works again: writing the line again registers and stores it.
+    writeSenderIni(sender->ini(), database.options(), sim.caFile());
+    dialogs.messages.clear();
+    w->suiButton1->click();
+    EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), 1);
+    EXPECT_EQ(count("select count(*) from eet where fik is not null"), 1);
+    EXPECT_EQ(count("select count(*) from pokladna where kc = 121 and fik is not null and fik <> ''"), 1);
+}
+
+// Litres go with every fuel type ("PH…"), whatever its rate class: they are
+// stored with the line and printed on the voucher. Another type stores none.
+TEST_F(EntryWindow, FuelLineCarriesItsLitres)
+{
+    ctx.typyV = {"V1 Nákup;211;501;343;548;V;;N",          "PH Pohonné hmoty;211;501;343;548;V;;N",
+                 "PH2 Nafta snížená;211;501;343;548;S;;N", "PH3 Benzín bez DPH;211;501;343;548;0;;N",
+                 "PH4 PHM poplatek;211;501;;548;N;DP1;N",  "PH5 Olej;211;501;343;548;;;N"};
+    struct Case {
+        const char *name;
+        int type;
+        bool litres;
+    };
+    const Case cases[] = {
+        {"rate class V", 1, true}, {"rate class S", 2, true},  {"rate class 0", 3, true},
+        {"kod DP", 4, true},       {"no rate class", 5, true}, {"not a fuel type", 0, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        c().execute("delete from pokladna");
+        dialogs.messages.clear();
+        auto w = activeVoucher(1e6);
+        w->suiDBComboBox1->setFocus();  // leaving the movement selects the first type
+        w->suiDBComboBox1->setCurrentIndex(k.type);
+        EXPECT_EQ(w->labelPhm->isVisibleTo(w.get()), k.litres);
+        EXPECT_EQ(w->suiDBEdit6->isVisibleTo(w.get()), k.litres);
+        if (k.litres) {
+            w->suiDBEdit6->setFocus();
+            w->suiDBEdit6->selectAll();
+            QTest::keyClicks(w->suiDBEdit6, "42,5");
+            enter();
+        } else {
+            w->suiDBEdit6->setText("42.5");  // left from a fuel type chosen before
+        }
+        w->suiDBEdit9->setText("Tankování");
+        w->suiDBEdit15->setText("1 210");
+        w->suiDBEdit15Exit();
+        w->suiButton1->click();
+        w->suiButton4->click();
+        ASSERT_FALSE(w->isVisible()) << dialogs.texts().join(" | ").toStdString();
+        auto r = c().query("select pokdoklad, phm from pokladna");
+        ASSERT_TRUE(r.next());
+        EXPECT_DOUBLE_EQ(r.toDouble("phm"), k.litres ? 42.5 : 0);
+
+        const auto lines = printing::readVoucher(c(), QString::fromStdString(r.text("pokdoklad")));
+        printing::VoucherPrint print;
+        print.lines = lines;
+        const printing::Report report = printing::voucherReport(print);
+        bool printed = false;
+        for (const auto &page : report.pages)
+            for (const auto &item : page.items)
+                printed = printed || item.text.contains(QRegularExpression("\\(PHM: 42[.,]5 ltr\\.\\)"));
+        EXPECT_EQ(printed, k.litres);
+    }
+}
+
+// The window opens where it opened before, as large as before: centred on
+// the main window, whatever rows, size or place the last voucher left.
+TEST_F(EntryWindow, OpensAtTheSameGeometryEachTime)
+{
+    QWidget main;
+    main.setGeometry(120, 80, 1320, 712);
+    main.show();
+    createWorkingTableForNewVoucher(c(), kW, ctx.cst, QDate::currentDate());
+    Tdetail w(ctx, &main);
+    w.setDialogs(&dialogs);
+    auto open = [&](const std::function<void()> &meanwhile) {
+        w.fillTypes(ctx.typyV);
+        w.show();
+        QApplication::processEvents();
+        const QRect at = w.geometry();
+        meanwhile();
+        w.done(7);
+        QApplication::processEvents();
+        return at;
+    };
+    const QRect first = open([&] {
+        w.suiDBComboBox2->setCurrentIndex(0);  // a receipt: no DIČ row
+    });
+    EXPECT_LE((first.center() - main.geometry().center()).manhattanLength(), 40) << "centred, give or take its frame";
+    EXPECT_GE(first.height(), w.minimumSizeHint().height());
+    const QRect second = open([&] {
+        w.suiDBComboBox2->setCurrentIndex(1);  // an expenditure shows DIČ and the "?"
+        w.suiDBComboBox1->setCurrentIndex(0);
+        w.panelToggle->toggle();  // folded
+        w.move(10, 10);
+        w.resize(first.size() + QSize(200, 150));
+    });
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(open([] {}), first);
 }
 
 }  // namespace

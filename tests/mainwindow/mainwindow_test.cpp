@@ -6,13 +6,13 @@
 
 #include "common/inifile.h"
 #include "shell/cashbookview.h"
+#include "shell/dateentry.h"
 #include "shell/widgets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -174,8 +174,8 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<QDateEdit>(*w, "DateEdit1")->setDate(d);
-        control<QDateEdit>(*w, "DateEdit2")->setDate(d);
+        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d);
+        control<shell::DateEntry>(*w, "DateEdit2")->setDate(d);
 
         control<QPushButton>(*w, "suiButton1")->click();  // entry time, 07:00:00 to 17:00:00
         QCOMPARE(w->podledata(), 0);
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("30.00"));
 
         // End before start: the list stays, the period totals fall to zero.
-        control<QDateEdit>(*w, "DateEdit1")->setDate(d.addDays(1));
+        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d.addDays(1));
         control<QPushButton>(*w, "suiButton1")->click();
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
         QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("0.00"));
@@ -218,8 +218,8 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<QDateEdit>(*w, "DateEdit1")->setDate(d);
-        control<QDateEdit>(*w, "DateEdit2")->setDate(d);
+        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d);
+        control<shell::DateEntry>(*w, "DateEdit2")->setDate(d);
         control<QPushButton>(*w, "suiButton5")->click();  // by voucher date: T3 (entered 06:00) is in
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"T1", "T2", "T3"}));
         control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(0);

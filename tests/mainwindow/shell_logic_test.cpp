@@ -3,6 +3,7 @@
 // system lines and the single-instance rule.
 #include "appcommon/amount.h"
 #include "shell/calendar.h"
+#include "shell/periodbar.h"
 #include "shell/pracuji.h"
 #include "shell/settings.h"
 #include "shell/singleinstance.h"
@@ -279,6 +280,43 @@ private slots:
         field.insert(pasted);  // what a paste does
         QTEST(field.text(), "text");
         QCOMPARE(field.cursorPosition(), field.text().size());
+    }
+
+    // The range's dates are typed as Czech users type them, as a whole; what
+    // is no date is refused where it was typed and the range keeps its date.
+    void periodBarTakesTypedDates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QString>("shown");
+        const QDate kept(2026, 6, 15);
+        QTest::newRow("blanks after the dots") << "1. 1. 2027" << QDate(2027, 1, 1) << "01.01.2027";
+        QTest::newRow("two-digit day and month") << "24. 12. 2026" << QDate(2026, 12, 24) << "24.12.2026";
+        QTest::newRow("no blanks") << "01.01.2027" << QDate(2027, 1, 1) << "01.01.2027";
+        QTest::newRow("without dots") << "30122025" << QDate(2025, 12, 30) << "30.12.2025";
+        QTest::newRow("no such day") << "31. 2. 2027" << kept << "15.06.2026";
+        QTest::newRow("half typed") << "1. 1." << kept << "15.06.2026";
+    }
+    void periodBarTakesTypedDates()
+    {
+        QFETCH(QString, typed);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *bar = new shell::PeriodBar(&window);
+        bar->move(0, 40);
+        bar->setDates(QDate(2026, 6, 15), QDate(2026, 6, 30));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *from = bar->findChild<QLineEdit *>(QStringLiteral("DateEdit1"));
+        QVERIFY(from);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);  // as the cashier moves into it: the date is selected
+        QCOMPARE(QApplication::focusWidget(), from);
+        QTest::keyClicks(from, typed);
+        QTest::keyClick(from, Qt::Key_Return);
+        QTEST(bar->period().from, "from");
+        QTEST(from->text(), "shown");
+        QCOMPARE(bar->period().to, QDate(2026, 6, 30));
     }
 
     void singleInstance_data()

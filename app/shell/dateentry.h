@@ -4,14 +4,14 @@
 // "30122025" typed into the year into 30.12.3012; this one never guesses.
 #pragma once
 
-#include "lineentry.h"
+#include "typeddate.h"
 
 #include <QDate>
 #include <QLineEdit>
 
 class QCalendarWidget;
 
-namespace entry {
+namespace shell {
 
 class DateEntry : public QLineEdit {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     QCalendarWidget *calendar_;
 };
 
-}  // namespace entry
+}  // namespace shell

@@ -7,13 +7,15 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace entry {
+namespace shell {
 
 DateEntry::DateEntry(QWidget *parent) : QLineEdit(parent), calendar_(new QCalendarWidget(this))
 {
-    // Digits, dots and blanks only; whether they make a date is decided when
-    // the field is left, so a half-typed date can still be mended.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9. ]{0,12}")), this));
+    // Digits, dots and blanks only ("1. 1. 2027" as Czech typography writes
+    // it, no-break blanks of a pasted date too); whether they make a date is
+    // decided when the field is left, so a half-typed date can still be mended.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9. \\x{00A0}\\x{2009}\\x{202F}]{0,16}")), this));
     setPlaceholderText(QStringLiteral("dd.mm.rrrr"));
 
     calendar_->setWindowFlags(Qt::Popup);
@@ -70,4 +72,4 @@ void DateEntry::focusInEvent(QFocusEvent *event)
     }
 }
 
-}  // namespace entry
+}  // namespace shell
