@@ -154,11 +154,12 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
 
 TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
 {
-    // Cash 300 and card 200: the entry window is handed 500.
-    addLine(
-        c(),
-        {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = QDateTime(QDate::currentDate(), QTime(8, 0))});
-    addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 200, .platba = "KARTOU"});
+    // Cash 300 and card 200: the entry window is handed 500. Both at the
+    // start of today, so the voucher stored now follows them in the lists
+    // (ordered by this time) at any hour the test runs.
+    const QDateTime startOfToday(QDate::currentDate(), QTime(0, 0));
+    addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = startOfToday});
+    addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 200, .platba = "KARTOU", .datum = startOfToday});
     auto w = start();
     EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "300.00 Kč");
     // The selection shows one voucher when "Nový doklad" is pressed.

@@ -184,7 +184,14 @@ private slots:
             "insert into pokl_typd (stredisko, typ, zkratka, popis, pokladna, zaklad, dph, zaok, sazba, eet) values "
             "('01','P','P1','Tržba','211','601','343','548','V','N'),"
             "('01','V','V1','Nákup','211','501','343','548','V','N')");
-        addLine(c, {.pokdoklad = "0005", .cidok = 5, .typ = "P1", .kc = 300, .centre = "01"});
+        // At the start of today: the voucher stored now follows it in the
+        // receipts list (ordered by this time) at any hour the test runs.
+        addLine(c, {.pokdoklad = "0005",
+                    .cidok = 5,
+                    .typ = "P1",
+                    .kc = 300,
+                    .centre = "01",
+                    .datum = QDateTime(QDate::currentDate(), QTime(0, 0))});
         ProgramFolder folder(t.options());
         folder.writeSettings("[TForm1]\r\ncst_Text=1\r\n");
         QTemporaryDir instanceDir;
