@@ -66,12 +66,36 @@ public:
         {
             if (::kill(pid_, SIGSTOP) != 0)
                 throw std::runtime_error("cannot stop the private database server");
+            // kill() returns before every thread has stopped; a busy machine
+            // lets a thread answer one more statement unless this waits.
+            for (int i = 0; i < 500 && !allThreadsStopped(); ++i)
+                ::usleep(10000);
         }
         ~Stall() { ::kill(pid_, SIGCONT); }
         Stall(const Stall &) = delete;
         Stall &operator=(const Stall &) = delete;
 
     private:
+        bool allThreadsStopped() const
+        {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            for (const fs::directory_entry &task :
+                 fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+                std::ifstream stat(task.path() / "stat");
+                std::string line;
+                std::getline(stat, line);
+                // The state follows the command name in parentheses.
+                const std::size_t close = line.rfind(')');
+                if (close == std::string::npos || close + 2 >= line.size())
+                    continue;  // the thread has ended meanwhile
+                const char state = line[close + 2];
+                if (state != 'T' && state != 't')
+                    return false;
+            }
+            return !ec;
+        }
+
         pid_t pid_;
     };
 
