@@ -38,16 +38,16 @@ double number(const QLineEdit *e)
 
 }  // namespace
 
-Tdetail::Tdetail(EntryContext &context, QWidget *parent)
+VoucherEntryWindow::VoucherEntryWindow(EntryContext &context, QWidget *parent)
     : QDialog(parent), ctx(context), ownDialogs(std::make_unique<shell::WidgetDialogs>(this)), oznam(ownDialogs.get())
 {
     setWindowTitle(QStringLiteral("Detail dokladu"));
     buildControls();
 }
 
-Tdetail::~Tdetail() = default;
+VoucherEntryWindow::~VoucherEntryWindow() = default;
 
-void Tdetail::buildControls()
+void VoucherEntryWindow::buildControls()
 {
     auto edit = [this](int maxLength = 0) {
         auto *e = new QLineEdit(this);
@@ -211,16 +211,16 @@ void Tdetail::buildControls()
         if (!loading)
             suiDBComboBox1Change();
     });
-    connect(suinumberedit1, &QComboBox::currentTextChanged, this, &Tdetail::rateChanged);
+    connect(suinumberedit1, &QComboBox::currentTextChanged, this, &VoucherEntryWindow::rateChanged);
     connect(suiDBEdit3, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
     connect(suiDBEdit4, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
-    connect(suiButton5, &QPushButton::clicked, this, &Tdetail::suiButton5Click);
-    connect(suiButton6, &QPushButton::clicked, this, &Tdetail::suiButton6Click);
-    connect(suiButton7, &QPushButton::clicked, this, &Tdetail::suiButton7Click);
-    connect(suiButton2, &QPushButton::clicked, this, &Tdetail::suiButton2Click);
-    connect(suiButton1, &QPushButton::clicked, this, &Tdetail::suiButton1Click);
-    connect(suiButton4, &QPushButton::clicked, this, &Tdetail::suiButton4Click);
-    connect(suiButton3, &QPushButton::clicked, this, &Tdetail::suiButton3Click);
+    connect(suiButton5, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton5Click);
+    connect(suiButton6, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton6Click);
+    connect(suiButton7, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton7Click);
+    connect(suiButton2, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton2Click);
+    connect(suiButton1, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton1Click);
+    connect(suiButton4, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton4Click);
+    connect(suiButton3, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton3Click);
 
     // The rows a type shows or hides keep their room, so that nothing moves
     // under the cashier's eyes and the window needs one size only.
@@ -255,7 +255,7 @@ void Tdetail::buildControls()
     suiComboBox1->setEditText(QString());
 }
 
-void Tdetail::setTabOrder()
+void VoucherEntryWindow::setTabOrder()
 {
     // The window's order, top to bottom; each copy button after its edit.
     const QList<QWidget *> order{suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1,   suiDBEdit5, suiButton5,
@@ -266,7 +266,7 @@ void Tdetail::setTabOrder()
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
-bool Tdetail::eventFilter(QObject *watched, QEvent *event)
+bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -300,7 +300,7 @@ bool Tdetail::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool Tdetail::leaveField(QWidget *field)
+bool VoucherEntryWindow::leaveField(QWidget *field)
 {
     if (field == suiDBComboBox2)
         suiDBComboBox2Exit();
@@ -321,7 +321,7 @@ bool Tdetail::leaveField(QWidget *field)
     return true;
 }
 
-void Tdetail::enterPressed(QWidget *field)
+void VoucherEntryWindow::enterPressed(QWidget *field)
 {
     // The field is left first: leaving the date or the type may show the
     // DIČ edit, which must then be the next stop rather than skipped.
@@ -335,7 +335,7 @@ void Tdetail::enterPressed(QWidget *field)
     exitDone = nullptr;
 }
 
-QWidget *Tdetail::nextInput(QWidget *field) const
+QWidget *VoucherEntryWindow::nextInput(QWidget *field) const
 {
     auto canTake = [](const QWidget *w) { return w->isVisible() && w->isEnabled(); };
     const qsizetype at = inputs.indexOf(field);
@@ -352,7 +352,7 @@ QWidget *Tdetail::nextInput(QWidget *field) const
     return nullptr;
 }
 
-bool Tdetail::readable(QLineEdit *edit)
+bool VoucherEntryWindow::readable(QLineEdit *edit)
 {
     if (parseAmount(edit->text()))
         return true;
@@ -362,7 +362,7 @@ bool Tdetail::readable(QLineEdit *edit)
     return false;
 }
 
-bool Tdetail::withinLimit(QLineEdit *edit)
+bool VoucherEntryWindow::withinLimit(QLineEdit *edit)
 {
     // A stored line shown is what it is; what cannot be read is told by readable().
     const auto value = parseAmount(edit->text());
@@ -382,7 +382,7 @@ bool Tdetail::withinLimit(QLineEdit *edit)
     return false;
 }
 
-void Tdetail::rateChanged()
+void VoucherEntryWindow::rateChanged()
 {
     if (loading || ctx.viewMode || !suiButton1->isEnabled())
         return;
@@ -395,19 +395,19 @@ void Tdetail::rateChanged()
     }
 }
 
-const QStringList &Tdetail::typeList() const
+const QStringList &VoucherEntryWindow::typeList() const
 {
     return suiDBComboBox2->currentText() == QLatin1String("P") ? ctx.typyP : ctx.typyV;
 }
 
-TypeEntry Tdetail::selectedType() const
+TypeEntry VoucherEntryWindow::selectedType() const
 {
     const int i = suiDBComboBox1->currentIndex();
     const QStringList &list = typeList();
     return i >= 0 && i < list.size() ? TypeEntry::parse(list.at(i)) : TypeEntry{};
 }
 
-void Tdetail::fillTypes(const QStringList &entries)
+void VoucherEntryWindow::fillTypes(const QStringList &entries)
 {
     loading = true;
     suiDBComboBox1->clear();
@@ -417,12 +417,12 @@ void Tdetail::fillTypes(const QStringList &entries)
     setDropDownRows();
 }
 
-void Tdetail::setDropDownRows()
+void VoucherEntryWindow::setDropDownRows()
 {
     suiDBComboBox1->setMaxVisibleItems(suiDBComboBox1->count() <= 10 ? 8 : 15);
 }
 
-void Tdetail::loadLine()
+void VoucherEntryWindow::loadLine()
 {
     const auto current = lastLine(*ctx.connection, ctx.pracovnitab);
     line = current.value_or(LineValues{});
@@ -446,7 +446,7 @@ void Tdetail::loadLine()
     loading = false;
 }
 
-LineValues Tdetail::gatherLine() const
+LineValues VoucherEntryWindow::gatherLine() const
 {
     LineValues l = line;
     l.pohyb = suiDBComboBox2->currentText();
@@ -463,45 +463,45 @@ LineValues Tdetail::gatherLine() const
     return l;
 }
 
-Amounts Tdetail::amounts() const
+Amounts VoucherEntryWindow::amounts() const
 {
     return {number(suiDBEdit3), number(suiDBEdit4), number(suiDBEdit15)};
 }
 
-void Tdetail::setAmounts(const Amounts &a)
+void VoucherEntryWindow::setAmounts(const Amounts &a)
 {
     suiDBEdit3->setText(appcommon::formatAmount(a.zakl));
     suiDBEdit4->setText(appcommon::formatAmount(a.dan));
     suiDBEdit15->setText(appcommon::formatAmount(a.kc));
 }
 
-void Tdetail::refreshLabel()
+void VoucherEntryWindow::refreshLabel()
 {
     zaok->setText(formatRounding(ctx.viewMode ? line.zaok : amounts().rounding()));
 }
 
-void Tdetail::setDicGroupVisible(bool visible)
+void VoucherEntryWindow::setDicGroupVisible(bool visible)
 {
     labelDic->setVisible(visible);
     suiDBEdit5->setVisible(visible);
     suiButton5->setVisible(visible);
 }
 
-void Tdetail::updateSearchButton()
+void VoucherEntryWindow::updateSearchButton()
 {
     suiButton7->setVisible(suiDBComboBox2->currentText() == QLatin1String("V") &&
                            QFile::exists(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"))) &&
                            !suiDBEdit5->isHidden());
 }
 
-void Tdetail::showEvent(QShowEvent *event)
+void VoucherEntryWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void Tdetail::FormShow()
+void VoucherEntryWindow::FormShow()
 {
     loadLine();
     suiButton7->hide();
@@ -560,20 +560,20 @@ void Tdetail::FormShow()
     }
 }
 
-void Tdetail::FormClose()
+void VoucherEntryWindow::FormClose()
 {
     suiButton1->setEnabled(true);
     saveRateText();
 }
 
-void Tdetail::setVisible(bool visible)
+void VoucherEntryWindow::setVisible(bool visible)
 {
     if (visible && !isVisible())
         placeWindow();
     QDialog::setVisible(visible);
 }
 
-void Tdetail::placeWindow()
+void VoucherEntryWindow::placeWindow()
 {
     if (!openingSize.isValid())
         openingSize = sizeHint().expandedTo(minimumSizeHint());
@@ -590,13 +590,13 @@ void Tdetail::placeWindow()
     move(placed.topLeft());
 }
 
-void Tdetail::done(int result)
+void VoucherEntryWindow::done(int result)
 {
     FormClose();
     QDialog::done(result);
 }
 
-void Tdetail::saveRateText()
+void VoucherEntryWindow::saveRateText()
 {
     if (ctx.settingsFile.isEmpty())
         return;
@@ -609,13 +609,13 @@ void Tdetail::saveRateText()
     }
 }
 
-void Tdetail::suiDBComboBox2Change()
+void VoucherEntryWindow::suiDBComboBox2Change()
 {
     fillTypes(typeList());
     applyType();
 }
 
-void Tdetail::suiDBComboBox2Exit()
+void VoucherEntryWindow::suiDBComboBox2Exit()
 {
     if (suiDBComboBox1->count() == 0)
         return;
@@ -626,7 +626,7 @@ void Tdetail::suiDBComboBox2Exit()
     line.predko = suiDBComboBox1->currentText();
 }
 
-void Tdetail::suiDBComboBox1Enter()
+void VoucherEntryWindow::suiDBComboBox1Enter()
 {
     int found = -1;
     for (int i = 0; i < suiDBComboBox1->count(); ++i)
@@ -639,13 +639,13 @@ void Tdetail::suiDBComboBox1Enter()
     loading = false;
 }
 
-void Tdetail::suiDBComboBox1Change()
+void VoucherEntryWindow::suiDBComboBox1Change()
 {
     if (suiButton1->isEnabled())
         applyType();
 }
 
-void Tdetail::suiDBComboBox1Exit()
+void VoucherEntryWindow::suiDBComboBox1Exit()
 {
     if (!suiButton1->isEnabled())
         return;
@@ -657,7 +657,7 @@ void Tdetail::suiDBComboBox1Exit()
     applyType();
 }
 
-void Tdetail::applyType()
+void VoucherEntryWindow::applyType()
 {
     if (suiDBComboBox1->currentIndex() < 0)
         return;
@@ -704,7 +704,7 @@ void Tdetail::applyType()
     updateSearchButton();
 }
 
-bool Tdetail::DateEdit1Exit()
+bool VoucherEntryWindow::DateEdit1Exit()
 {
     const TypedDate typed = DateEdit1->typed();
     if (typed.state == TypedDate::Invalid) {
@@ -719,7 +719,7 @@ bool Tdetail::DateEdit1Exit()
     return true;
 }
 
-void Tdetail::suinumberedit1Enter()
+void VoucherEntryWindow::suinumberedit1Enter()
 {
     rates = ratesForDate(DateEdit1->date());
     suinumberedit1->clear();
@@ -731,7 +731,7 @@ void Tdetail::suinumberedit1Enter()
     suiComboBox1->setEditText(record);
 }
 
-bool Tdetail::suiDBEdit3Exit()
+bool VoucherEntryWindow::suiDBEdit3Exit()
 {
     if (!suiButton1->isEnabled())
         return true;
@@ -746,7 +746,7 @@ bool Tdetail::suiDBEdit3Exit()
     return true;
 }
 
-bool Tdetail::suiDBEdit4Exit()
+bool VoucherEntryWindow::suiDBEdit4Exit()
 {
     for (QLineEdit *e : {suiDBEdit4, suiDBEdit3, suiDBEdit15})
         if (!readable(e))
@@ -756,7 +756,7 @@ bool Tdetail::suiDBEdit4Exit()
     return true;
 }
 
-bool Tdetail::suiDBEdit15Exit()
+bool VoucherEntryWindow::suiDBEdit15Exit()
 {
     if (!suiButton1->isEnabled())
         return true;
@@ -778,7 +778,7 @@ bool Tdetail::suiDBEdit15Exit()
     return true;
 }
 
-void Tdetail::suiDBEdit5Exit()
+void VoucherEntryWindow::suiDBEdit5Exit()
 {
     QString dic = suiDBEdit5->text();
     if (dic.isEmpty())
@@ -789,17 +789,17 @@ void Tdetail::suiDBEdit5Exit()
     suiDBEdit5->setText(dic);
 }
 
-void Tdetail::suiButton5Click()
+void VoucherEntryWindow::suiButton5Click()
 {
     suiDBEdit5->setText(pamatujDic);
 }
 
-void Tdetail::suiButton6Click()
+void VoucherEntryWindow::suiButton6Click()
 {
     suiDBEdit10->setText(pamatujVs);
 }
 
-void Tdetail::suiButton7Click()
+void VoucherEntryWindow::suiButton7Click()
 {
     if (!pickTaxId)
         return;
@@ -810,13 +810,13 @@ void Tdetail::suiButton7Click()
     }
 }
 
-void Tdetail::suiButton2Click()
+void VoucherEntryWindow::suiButton2Click()
 {
     shell::CalculatorDialog calculator(this);
     calculator.exec();
 }
 
-void Tdetail::suiPanel1Push()
+void VoucherEntryWindow::suiPanel1Push()
 {
     if (suiComboBox1->currentText().isEmpty())
         suiComboBox1->setEditText(suinumberedit1->currentText());
@@ -827,7 +827,7 @@ void Tdetail::suiPanel1Push()
     panelToggle->setArrowType(Qt::RightArrow);
 }
 
-void Tdetail::suiPanel1Pop()
+void VoucherEntryWindow::suiPanel1Pop()
 {
     changesGroup->hide();
     suiPanel1->show();
@@ -841,7 +841,7 @@ void Tdetail::suiPanel1Pop()
     }
 }
 
-void Tdetail::suiButton1Click()
+void VoucherEntryWindow::suiButton1Click()
 {
     if (working || !suiButton1->isEnabled())
         return;
@@ -959,7 +959,7 @@ void Tdetail::suiButton1Click()
     }
 }
 
-HandoffSetup Tdetail::handoffSetup()
+HandoffSetup VoucherEntryWindow::handoffSetup()
 {
     HandoffSetup s;
     s.connection = ctx.connection;
@@ -970,7 +970,7 @@ HandoffSetup Tdetail::handoffSetup()
     return s;
 }
 
-HandoffResult Tdetail::odesli_na_eet(bool selectionHasRows)
+HandoffResult VoucherEntryWindow::odesli_na_eet(bool selectionHasRows)
 {
     const HandoffOutcome outcome = EetHandoff(handoffSetup()).odesli_na_eet(selectionHasRows);
     if (!outcome.error.isEmpty())
@@ -978,13 +978,13 @@ HandoffResult Tdetail::odesli_na_eet(bool selectionHasRows)
     return outcome.result;
 }
 
-void Tdetail::odesli_neodeslane_na_eet()
+void VoucherEntryWindow::odesli_neodeslane_na_eet()
 {
     EetHandoff handoff(handoffSetup());
     handoff.odesli_neodeslane_na_eet();
 }
 
-void Tdetail::suiButton4Click()
+void VoucherEntryWindow::suiButton4Click()
 {
     if (working)
         return;
@@ -1025,7 +1025,7 @@ void Tdetail::suiButton4Click()
     }
 }
 
-void Tdetail::reject()
+void VoucherEntryWindow::reject()
 {
     // While a line or the voucher is being written (the sender may be
     // running) the window stays; afterwards Esc is "Storno" again.
@@ -1034,7 +1034,7 @@ void Tdetail::reject()
     suiButton3Click();
 }
 
-void Tdetail::suiButton3Click()
+void VoucherEntryWindow::suiButton3Click()
 {
     if (!ctx.viewMode)
         oznam->show(kCaption, shell::DialogIcon::Warning, kNoNewVoucher);

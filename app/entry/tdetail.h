@@ -22,11 +22,11 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-class Tdetail : public QDialog {
+class VoucherEntryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tdetail(entry::EntryContext &context, QWidget *parent = nullptr);
-    ~Tdetail() override;
+    explicit VoucherEntryWindow(entry::EntryContext &context, QWidget *parent = nullptr);
+    ~VoucherEntryWindow() override;
 
     // Tests put a scripted seam in; the window keeps its own otherwise.
     void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }

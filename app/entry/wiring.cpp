@@ -40,7 +40,7 @@ void refreshContext(shell::RegisterContext &main, EntryContext &c)
 }
 
 // "Nový doklad" (LMDButton2Click).
-void newVoucher(shell::RegisterContext &main, Tdetail &window, EntryContext &c)
+void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryContext &c)
 {
     if (const auto refusal = newVoucherRefusal(main.aktstredisko(), main.filtrtypu())) {
         main.dialogs().error(kCaption, *refusal);
@@ -79,7 +79,7 @@ void attachEntryWindow(shell::RegisterContext &main)
 {
     auto *attachment = new Attachment;
     EntryContext &c = attachment->context;
-    auto *window = new Tdetail(c, main.owner());
+    auto *window = new VoucherEntryWindow(c, main.owner());
     attachment->setParent(window);
     window->setDialogs(&main.dialogs());
 

@@ -29,7 +29,7 @@ int runTilo05(StartOptions options, shell::Dialogs *dialogs)
     QApplication::setQuitOnLastWindowClosed(true);
 
     // The main window owns every other window; they all go with it.
-    auto Form1 = std::make_unique<TForm1>(options, dialogs);
+    auto Form1 = std::make_unique<MainWindow>(options, dialogs);
 
     // A second start brings the running one to the front and ends silently.
     const QString privateDir = options.instanceDir.isEmpty() ? shell::privateInstanceDir() : options.instanceDir;

@@ -108,7 +108,7 @@ QToolButton *navButton(QWidget *parent, const char *name, const QString &text, c
 
 }  // namespace
 
-Tdefinice::Tdefinice(QWidget *parent) : QDialog(parent), model_(new TypeGridModel(this))
+VoucherTypesWindow::VoucherTypesWindow(QWidget *parent) : QDialog(parent), model_(new TypeGridModel(this))
 {
     setObjectName(QStringLiteral("Tdefinice"));
     setWindowTitle(QStringLiteral("Definice dokladů"));
@@ -210,25 +210,25 @@ Tdefinice::Tdefinice(QWidget *parent) : QDialog(parent), model_(new TypeGridMode
     makeBusy = shell::busyWindow(this);
 }
 
-Tdefinice::~Tdefinice() = default;
+VoucherTypesWindow::~VoucherTypesWindow() = default;
 
-void Tdefinice::setCopy(WorkingCopy *copy)
+void VoucherTypesWindow::setCopy(WorkingCopy *copy)
 {
     model_->setCopy(copy);
 }
 
-QString Tdefinice::viewFolder() const
+QString VoucherTypesWindow::viewFolder() const
 {
     return viewDir_ ? viewDir_->path() : QString();
 }
 
-void Tdefinice::showEvent(QShowEvent *event)
+void VoucherTypesWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void Tdefinice::FormShow()
+void VoucherTypesWindow::FormShow()
 {
     if (model_->copy() && model_->copy()->allCentres()) {
         saveColumnLayout(QDir::current().filePath(kLayoutFile), model_->columns());
@@ -249,7 +249,7 @@ void Tdefinice::FormShow()
 // were drawn for a smaller font) and the short columns to their values and
 // to what their column holds ("034" in "stř."); "popis" gives back what
 // that takes, so that every column stays within the window.
-void Tdefinice::fitColumns()
+void VoucherTypesWindow::fitColumns()
 {
     QHeaderView *header = suiDBGrid1->horizontalHeader();
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suiDBGrid1) + 6;
@@ -277,7 +277,7 @@ void Tdefinice::fitColumns()
     }
 }
 
-void Tdefinice::done(int result)
+void VoucherTypesWindow::done(int result)
 {
     if (result != QDialog::Accepted)
         model_->cancel();
@@ -285,7 +285,7 @@ void Tdefinice::done(int result)
     QDialog::done(result);
 }
 
-void Tdefinice::FormClose()
+void VoucherTypesWindow::FormClose()
 {
     if (!extraColumn_)
         return;
@@ -295,7 +295,7 @@ void Tdefinice::FormClose()
         model_->setColumns(*columns);
 }
 
-void Tdefinice::moveTo(int row)
+void VoucherTypesWindow::moveTo(int row)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
@@ -303,7 +303,7 @@ void Tdefinice::moveTo(int row)
     suiDBGrid1->setCurrentIndex(model_->index(row, column));
 }
 
-void Tdefinice::currentRowChanged(int row, int previous)
+void VoucherTypesWindow::currentRowChanged(int row, int previous)
 {
     if (reverting_ || previous < 0 || previous != model_->editRow() || row == previous)
         return;
@@ -317,7 +317,7 @@ void Tdefinice::currentRowChanged(int row, int previous)
     });
 }
 
-bool Tdefinice::ZQuery1BeforePost()
+bool VoucherTypesWindow::ZQuery1BeforePost()
 {
     try {
         if (const auto refused = model_->post()) {
@@ -331,13 +331,13 @@ bool Tdefinice::ZQuery1BeforePost()
     }
 }
 
-bool Tdefinice::ZQuery1BeforeDelete()
+bool VoucherTypesWindow::ZQuery1BeforeDelete()
 {
     return oznam->ask(kCaption, QStringLiteral("Opravdu smazat vybranou předkontaci?"),
                       {QStringLiteral("smazat"), QStringLiteral("storno")});
 }
 
-void Tdefinice::ZQuery1AfterInsert()
+void VoucherTypesWindow::ZQuery1AfterInsert()
 {
     if (!model_->copy() || !ZQuery1BeforePost())
         return;
@@ -348,7 +348,7 @@ void Tdefinice::ZQuery1AfterInsert()
     }
 }
 
-void Tdefinice::deleteRow()
+void VoucherTypesWindow::deleteRow()
 {
     const int row = suiDBGrid1->currentIndex().row();
     if (!model_->copy() || row < 0 || !ZQuery1BeforeDelete())
@@ -360,7 +360,7 @@ void Tdefinice::deleteRow()
     }
 }
 
-void Tdefinice::suiButton1Click()
+void VoucherTypesWindow::suiButton1Click()
 {
     // A refused row keeps the window open with what the user typed, and so
     // does a write-back that failed: the user tries again or cancels.
@@ -377,7 +377,7 @@ void Tdefinice::suiButton1Click()
     accept();
 }
 
-void Tdefinice::suiButton2Click()
+void VoucherTypesWindow::suiButton2Click()
 {
     suiButton2->setEnabled(false);
     if (model_->copy() && ZQuery1BeforePost()) {
@@ -388,7 +388,7 @@ void Tdefinice::suiButton2Click()
     suiButton2->setEnabled(true);
 }
 
-void Tdefinice::exportTable(const ExportTable &table)
+void VoucherTypesWindow::exportTable(const ExportTable &table)
 {
     const std::optional<ExportChoice> choice = chooseExport();
     if (!choice)
@@ -427,7 +427,7 @@ void Tdefinice::exportTable(const ExportTable &table)
         oznam->error(kCaption, QStringLiteral("Soubor %1 nelze otevřít.").arg(QDir::toNativeSeparators(path)));
 }
 
-void Tdefinice::showError(const std::exception &e)
+void VoucherTypesWindow::showError(const std::exception &e)
 {
     oznam->error(kCaption, QString::fromUtf8(e.what()));
 }

@@ -20,11 +20,11 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-class Tdefinice : public QDialog {
+class VoucherTypesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tdefinice(QWidget *parent = nullptr);
-    ~Tdefinice() override;
+    explicit VoucherTypesWindow(QWidget *parent = nullptr);
+    ~VoucherTypesWindow() override;
 
     // The copy edited from the next show on; none between uses.
     void setCopy(reference::WorkingCopy *copy);

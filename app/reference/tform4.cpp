@@ -12,7 +12,7 @@
 
 using namespace reference;
 
-TForm4::TForm4(QWidget *parent) : QDialog(parent)
+TaxIdListWindow::TaxIdListWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Seznam DIČ"));
@@ -53,27 +53,27 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     }
     podlepopisu1->setChecked(true);
 
-    connect(suiButton2, &QPushButton::clicked, this, &TForm4::suiButton2Click);
-    connect(suiButton1, &QPushButton::clicked, this, &TForm4::suiButton1Click);
-    connect(suiListView1, &QTreeWidget::itemDoubleClicked, this, &TForm4::suiListView1DblClick);
-    connect(pevzt1, &QAction::triggered, this, &TForm4::pevzt1Click);
-    connect(podleslo1, &QAction::triggered, this, &TForm4::podleslo1Click);
-    connect(podlepopisu1, &QAction::triggered, this, &TForm4::podlepopisu1Click);
-    connect(smazat1, &QAction::triggered, this, &TForm4::smazat1Click);
+    connect(suiButton2, &QPushButton::clicked, this, &TaxIdListWindow::suiButton2Click);
+    connect(suiButton1, &QPushButton::clicked, this, &TaxIdListWindow::suiButton1Click);
+    connect(suiListView1, &QTreeWidget::itemDoubleClicked, this, &TaxIdListWindow::suiListView1DblClick);
+    connect(pevzt1, &QAction::triggered, this, &TaxIdListWindow::pevzt1Click);
+    connect(podleslo1, &QAction::triggered, this, &TaxIdListWindow::podleslo1Click);
+    connect(podlepopisu1, &QAction::triggered, this, &TaxIdListWindow::podlepopisu1Click);
+    connect(smazat1, &QAction::triggered, this, &TaxIdListWindow::smazat1Click);
     connect(suiListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { suiPopupMenu1->popup(suiListView1->viewport()->mapToGlobal(at)); });
 }
 
 // Each opening at the top left, where the numbers are: the window is reused,
 // and the list kept the place it was scrolled to last time.
-void TForm4::showEvent(QShowEvent *event)
+void TaxIdListWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     suiListView1->scrollToTop();
     suiListView1->horizontalScrollBar()->setValue(0);
 }
 
-std::vector<TaxIdEntry> TForm4::entries() const
+std::vector<TaxIdEntry> TaxIdListWindow::entries() const
 {
     std::vector<TaxIdEntry> out;
     for (int i = 0; i < suiListView1->topLevelItemCount(); ++i) {
@@ -83,7 +83,7 @@ std::vector<TaxIdEntry> TForm4::entries() const
     return out;
 }
 
-void TForm4::setEntries(const std::vector<TaxIdEntry> &entries)
+void TaxIdListWindow::setEntries(const std::vector<TaxIdEntry> &entries)
 {
     clearList();
     suiListView1->setColumnCount(2);
@@ -101,13 +101,13 @@ void TForm4::setEntries(const std::vector<TaxIdEntry> &entries)
         suiListView1->header()->resizeSection(0, 70);
 }
 
-void TForm4::clearList()
+void TaxIdListWindow::clearList()
 {
     suiListView1->clear();
     suiListView1->setColumnCount(0);
 }
 
-std::optional<TaxIdEntry> TForm4::selected() const
+std::optional<TaxIdEntry> TaxIdListWindow::selected() const
 {
     const QList<QTreeWidgetItem *> items = suiListView1->selectedItems();
     if (items.isEmpty())
@@ -115,39 +115,39 @@ std::optional<TaxIdEntry> TForm4::selected() const
     return TaxIdEntry{items.first()->text(0), items.first()->text(1)};
 }
 
-void TForm4::selectDescriptionMode()
+void TaxIdListWindow::selectDescriptionMode()
 {
     numberSort_ = false;
     podlepopisu1->setChecked(true);
 }
 
-void TForm4::takeOver()
+void TaxIdListWindow::takeOver()
 {
     if (selected())
         accept();
 }
 
-void TForm4::suiButton2Click()
+void TaxIdListWindow::suiButton2Click()
 {
     takeOver();
 }
 
-void TForm4::suiButton1Click()
+void TaxIdListWindow::suiButton1Click()
 {
     reject();
 }
 
-void TForm4::suiListView1DblClick()
+void TaxIdListWindow::suiListView1DblClick()
 {
     takeOver();
 }
 
-void TForm4::pevzt1Click()
+void TaxIdListWindow::pevzt1Click()
 {
     takeOver();
 }
 
-void TForm4::podleslo1Click()
+void TaxIdListWindow::podleslo1Click()
 {
     numberSort_ = true;
     podleslo1->setChecked(true);
@@ -156,7 +156,7 @@ void TForm4::podleslo1Click()
     setEntries(rows);
 }
 
-void TForm4::podlepopisu1Click()
+void TaxIdListWindow::podlepopisu1Click()
 {
     numberSort_ = false;
     podlepopisu1->setChecked(true);
@@ -165,7 +165,7 @@ void TForm4::podlepopisu1Click()
     setEntries(rows);
 }
 
-void TForm4::smazat1Click()
+void TaxIdListWindow::smazat1Click()
 {
     const QList<QTreeWidgetItem *> items = suiListView1->selectedItems();
     if (!items.isEmpty())
@@ -174,7 +174,8 @@ void TForm4::smazat1Click()
 
 namespace reference {
 
-std::optional<std::pair<QString, QString>> pickTaxId(TForm4 &window, shell::Dialogs &dialogs, const QString &file)
+std::optional<std::pair<QString, QString>> pickTaxId(TaxIdListWindow &window, shell::Dialogs &dialogs,
+                                                     const QString &file)
 {
     const std::vector<TaxIdEntry> entries = loadTaxIdFile(file);
     if (entries.empty())

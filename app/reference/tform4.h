@@ -17,10 +17,10 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 
-class TForm4 : public QDialog {
+class TaxIdListWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    explicit TaxIdListWindow(QWidget *parent = nullptr);
 
     QTreeWidget *suiListView1;
     QPushButton *suiButton2, *suiButton1;  // "převzít", "storno"
@@ -60,6 +60,7 @@ namespace reference {
 // chosen entry given back (number, description) and the file written back
 // in the shown order in every case. Nothing happens for a missing or empty
 // file; a failed write is told through the dialogs and the choice stands.
-std::optional<std::pair<QString, QString>> pickTaxId(TForm4 &window, shell::Dialogs &dialogs, const QString &file);
+std::optional<std::pair<QString, QString>> pickTaxId(TaxIdListWindow &window, shell::Dialogs &dialogs,
+                                                     const QString &file);
 
 }  // namespace reference

@@ -14,7 +14,7 @@ namespace {
 // "definice typů dokladů" (suiButton4Click): the copy made, the window shown
 // (its "Zapsat" writes the copy back), and after it the type lists rebuilt in
 // the database's order.
-void editTypes(shell::RegisterContext &main, Tdefinice &window)
+void editTypes(shell::RegisterContext &main, VoucherTypesWindow &window)
 {
     const QString centre = main.aktstredisko();
     db::Connection &connection = main.connection();
@@ -41,14 +41,14 @@ void editTypes(shell::RegisterContext &main, Tdefinice &window)
 
 void attachReference(shell::RegisterContext &main)
 {
-    auto *definice = new Tdefinice(main.owner());
+    auto *definice = new VoucherTypesWindow(main.owner());
     definice->setDialogs(&main.dialogs());
     QObject::connect(main.actions().openTypeDefinitions, &QAction::triggered, definice,
                      [&main, definice] { editTypes(main, *definice); });
 
     // The "?" button of the entry window takes its numbers from "Seznam DIČ".
-    auto *seznam = new TForm4(main.owner());
-    if (auto *detail = main.owner()->findChild<Tdetail *>()) {
+    auto *seznam = new TaxIdListWindow(main.owner());
+    if (auto *detail = main.owner()->findChild<VoucherEntryWindow *>()) {
         detail->pickTaxId = [&main, seznam](const QString &file) { return pickTaxId(*seznam, main.dialogs(), file); };
     }
 }

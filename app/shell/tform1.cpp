@@ -50,7 +50,7 @@ const QColor kGridBackground(Qt::white);
 
 }  // namespace
 
-TForm1::TForm1(StartOptions options, shell::Dialogs *dialogs, QWidget *parent)
+MainWindow::MainWindow(StartOptions options, shell::Dialogs *dialogs, QWidget *parent)
     : QMainWindow(parent), options_(std::move(options)), actions_(new shell::RegisterActions(this))
 {
     if (!dialogs) {
@@ -70,7 +70,7 @@ TForm1::TForm1(StartOptions options, shell::Dialogs *dialogs, QWidget *parent)
     StartDialogSem1->version = appcommon::version();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // A close that did not save (the window destroyed without closing) saves now.
     if (created_ && !settingsSaved_)
@@ -79,14 +79,14 @@ TForm1::~TForm1()
     delete StartDialogSem1;
 }
 
-QString TForm1::programDir() const
+QString MainWindow::programDir() const
 {
     return QFileInfo(options_.programFile).absolutePath();
 }
 
 // ---------------------------------------------------------------- layout
 
-void TForm1::buildWindow()
+void MainWindow::buildWindow()
 {
     auto *central = new QWidget(this);
     auto *outer = new QVBoxLayout(central);
@@ -98,14 +98,14 @@ void TForm1::buildWindow()
     suiSideChannel1 = shell::named(new shell::SidePanel(QStringLiteral("POKLADNÍ DOKLADY "), 228, Qt::LeftEdge, this),
                                    "suiSideChannel1");
     auto *Vybratdoklad1 = shell::named(new QAction(QStringLiteral("Vybrat doklad"), this), "Vybratdoklad1");
-    connect(Vybratdoklad1, &QAction::triggered, this, &TForm1::Vybratdoklad1Click);
+    connect(Vybratdoklad1, &QAction::triggered, this, &MainWindow::Vybratdoklad1Click);
     sideLists_ = new shell::SideLists({Vybratdoklad1, nullptr, actions_->createReversal, actions_->cancelLastVoucher},
                                       suiSideChannel1->content());
-    connect(sideLists_, &shell::SideLists::menuOpening, this, &TForm1::suiPopupMenu1Popup);
+    connect(sideLists_, &shell::SideLists::menuOpening, this, &MainWindow::suiPopupMenu1Popup);
     connect(sideLists_, &QSplitter::splitterMoved, suiSideChannel1, qOverload<>(&QWidget::update));
     row->addWidget(holding(suiSideChannel1, sideLists_));
-    connect(suiSideChannel1, &shell::SidePanel::opened, this, &TForm1::suiSideChannel1Pop);
-    connect(suiSideChannel1, &shell::SidePanel::folded, this, &TForm1::suiSideChannel1Push);
+    connect(suiSideChannel1, &shell::SidePanel::opened, this, &MainWindow::suiSideChannel1Pop);
+    connect(suiSideChannel1, &shell::SidePanel::folded, this, &MainWindow::suiSideChannel1Push);
 
     Splitter1 = shell::named(new QWidget(central), "Splitter1");
     Splitter1->setFixedWidth(3);
@@ -117,12 +117,12 @@ void TForm1::buildWindow()
     shell::PeriodBar *bar = LMDPanelFill3->periodBar();
     connect(bar, &shell::PeriodBar::byEntryTime, this, [this] { DateEdit1Exit(0); });
     connect(bar, &shell::PeriodBar::byVoucherDate, this, [this] { DateEdit1Exit(1); });
-    connect(LMDPanelFill3, &shell::SelectionPanel::titleClicked, this, &TForm1::ExRxDBGrid3TitleClick);
-    connect(LMDPanelFill3, &shell::SelectionPanel::menuOpening, this, &TForm1::suiPopupMenu3Popup);
-    connect(LMDPanelFill3->allTypes(), &QAction::triggered, this, &TForm1::MenuItem1Click);
-    connect(LMDPanelFill3->oneType(), &QAction::triggered, this, &TForm1::MenuItem2Click);
-    connect(LMDPanelFill3->dicFilter(), &QAction::triggered, this, &TForm1::FiltrovatpodleDI1Click);
-    connect(LMDPanelFill3->noSort(), &QAction::triggered, this, &TForm1::Zruitsetdn1Click);
+    connect(LMDPanelFill3, &shell::SelectionPanel::titleClicked, this, &MainWindow::ExRxDBGrid3TitleClick);
+    connect(LMDPanelFill3, &shell::SelectionPanel::menuOpening, this, &MainWindow::suiPopupMenu3Popup);
+    connect(LMDPanelFill3->allTypes(), &QAction::triggered, this, &MainWindow::MenuItem1Click);
+    connect(LMDPanelFill3->oneType(), &QAction::triggered, this, &MainWindow::MenuItem2Click);
+    connect(LMDPanelFill3->dicFilter(), &QAction::triggered, this, &MainWindow::FiltrovatpodleDI1Click);
+    connect(LMDPanelFill3->noSort(), &QAction::triggered, this, &MainWindow::Zruitsetdn1Click);
     row->addWidget(LMDPanelFill3, 1);
 
     for (shell::CashBookView *list :
@@ -133,24 +133,24 @@ void TForm1::buildWindow()
         shell::named(new shell::SidePanel(QStringLiteral("NÁSTROJE"), 180, Qt::RightEdge, this), "suiSideChannel2");
     rmOutlookControl1 = new shell::ToolsPanel(actions_->openTypeDefinitions, suiSideChannel2->content());
     settingsPage_ = rmOutlookControl1->settingsPage();
-    connect(rmOutlookControl1->calendar(), &shell::CalendarPage::todayClicked, this, &TForm1::suiButton10Click);
-    connect(settingsPage_, &shell::SettingsPage::centreLeft, this, &TForm1::cstExit);
-    connect(rmOutlookControl1->about(), &QTabWidget::tabBarClicked, this, &TForm1::aboutTabClick);
+    connect(rmOutlookControl1->calendar(), &shell::CalendarPage::todayClicked, this, &MainWindow::suiButton10Click);
+    connect(settingsPage_, &shell::SettingsPage::centreLeft, this, &MainWindow::cstExit);
+    connect(rmOutlookControl1->about(), &QTabWidget::tabBarClicked, this, &MainWindow::aboutTabClick);
     row->addWidget(holding(suiSideChannel2, rmOutlookControl1));
     outer->addLayout(row, 1);
 
     LMDPanelFill4 = new shell::BottomPanel(*actions_, this);
-    connect(LMDPanelFill4, &shell::BottomPanel::endClicked, this, &TForm1::LMDButton3Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::manualClicked, this, &TForm1::suiButton2Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::printMenuClicked, this, &TForm1::suiArrowButton1Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::printMenuOpening, this, &TForm1::suiPopupMenu2Popup);
+    connect(LMDPanelFill4, &shell::BottomPanel::endClicked, this, &MainWindow::LMDButton3Click);
+    connect(LMDPanelFill4, &shell::BottomPanel::manualClicked, this, &MainWindow::suiButton2Click);
+    connect(LMDPanelFill4, &shell::BottomPanel::printMenuClicked, this, &MainWindow::suiArrowButton1Click);
+    connect(LMDPanelFill4, &shell::BottomPanel::printMenuOpening, this, &MainWindow::suiPopupMenu2Popup);
     outer->addWidget(LMDPanelFill4);
     setCentralWidget(central);
 }
 
 // ---------------------------------------------------------------- start-up
 
-bool TForm1::start()
+bool MainWindow::start()
 {
     if (!FormCreate())
         return false;
@@ -162,7 +162,7 @@ bool TForm1::start()
     return !closed_;
 }
 
-bool TForm1::FormCreate()
+bool MainWindow::FormCreate()
 {
     // 1
     typyP_.clear();
@@ -225,11 +225,11 @@ bool TForm1::FormCreate()
 
     LMDGlobalHotKey1 = new QShortcut(QKeySequence(shell::adminHotKey(settingsFile_)), this);
     LMDGlobalHotKey1->setContext(Qt::WindowShortcut);
-    connect(LMDGlobalHotKey1, &QShortcut::activated, this, &TForm1::LMDGlobalHotKey1KeyDown);
+    connect(LMDGlobalHotKey1, &QShortcut::activated, this, &MainWindow::LMDGlobalHotKey1KeyDown);
     return true;
 }
 
-void TForm1::loadStoredSettings()
+void MainWindow::loadStoredSettings()
 {
     const shell::Settings s = shell::loadSettings(settingsFile_);
     settingsPage_->load(s);
@@ -240,7 +240,7 @@ void TForm1::loadStoredSettings()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TForm1::FormShow()
+void MainWindow::FormShow()
 {
     applyColours();  // 1
     rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") +
@@ -287,7 +287,7 @@ void TForm1::FormShow()
     FormCanResize();
 }
 
-void TForm1::applyColours()
+void MainWindow::applyColours()
 {
     rmOutlookControl1->applyColours(kSideBar, kGridBackground, kFixedCell);
     suiSideChannel1->setBarColor(kGridBackground);
@@ -297,7 +297,7 @@ void TForm1::applyColours()
 
 // ---------------------------------------------------------------- shutdown
 
-bool TForm1::saveStoredSettings(bool offerToStay)
+bool MainWindow::saveStoredSettings(bool offerToStay)
 {
     const shell::SaveResult result = shell::saveSettings(settingsFile_, settings());
     settingsSaved_ = true;
@@ -316,7 +316,7 @@ bool TForm1::saveStoredSettings(bool offerToStay)
     return false;
 }
 
-shell::Settings TForm1::settings() const
+shell::Settings MainWindow::settings() const
 {
     shell::Settings s;
     settingsPage_->fill(s);
@@ -327,7 +327,7 @@ shell::Settings TForm1::settings() const
     return s;
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (closed_) {
         event->accept();
@@ -347,7 +347,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::FormClose()
+void MainWindow::FormClose()
 {
     closed_ = true;
     // 1
@@ -362,7 +362,7 @@ void TForm1::FormClose()
     hide();
 }
 
-void TForm1::FormDestroy()
+void MainWindow::FormDestroy()
 {
     if (aktualizace_ == QLatin1String("A"))
         emit actions_->startInstaller();
@@ -370,60 +370,60 @@ void TForm1::FormDestroy()
 
 // ---------------------------------------------------------------- frame handlers
 
-void TForm1::LMDButton3Click()
+void MainWindow::LMDButton3Click()
 {
     close();
 }
 
-void TForm1::suiButton2Click()
+void MainWindow::suiButton2Click()
 {
     const QString manual = QDir(programDir()).filePath(QStringLiteral("tilo05.pdf"));
     if (QFileInfo::exists(manual))
         QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
 }
 
-void TForm1::LMDGlobalHotKey1KeyDown()
+void MainWindow::LMDGlobalHotKey1KeyDown()
 {
     if (isActiveWindow())
         settingsPage_->toggleLocked();
 }
 
-void TForm1::suiArrowButton1Click()
+void MainWindow::suiArrowButton1Click()
 {
     LMDPanelFill4->popUpPrintMenu();
 }
 
-void TForm1::suiPopupMenu2Popup()
+void MainWindow::suiPopupMenu2Popup()
 {
     actions_->printCashBook->setEnabled(filtrtypu_.isEmpty());
 }
 
-void TForm1::FormCanResize()
+void MainWindow::FormCanResize()
 {
     view(shell::List::Selection)->fitDescription();
     LMDPanelFill4->arrange();
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormCanResize();
 }
 
-void TForm1::suiSideChannel1Pop()
+void MainWindow::suiSideChannel1Pop()
 {
     Splitter1->show();
     view(shell::List::Receipts)->setFocus();
 }
 
-void TForm1::suiSideChannel1Push()
+void MainWindow::suiSideChannel1Push()
 {
     Splitter1->hide();
 }
 
 // ---------------------------------------------------------------- settings page
 
-void TForm1::cstExit()
+void MainWindow::cstExit()
 {
     // The field loses the focus also as the window goes.
     if (closed_)
@@ -443,14 +443,14 @@ void TForm1::cstExit()
     DateEdit1Exit(0);
 }
 
-void TForm1::suiCheckBox1Click()
+void MainWindow::suiCheckBox1Click()
 {
     settingsPage_->coupleTypesButton();
 }
 
 // ---------------------------------------------------------------- lists
 
-shell::CashBookView *TForm1::view(shell::List list) const
+shell::CashBookView *MainWindow::view(shell::List list) const
 {
     switch (list) {
     case shell::List::Receipts: return sideLists_->receipts();
@@ -460,27 +460,27 @@ shell::CashBookView *TForm1::view(shell::List list) const
     return LMDPanelFill3->list();
 }
 
-const registry::CashBookModel &TForm1::rows(shell::List list) const
+const registry::CashBookModel &MainWindow::rows(shell::List list) const
 {
     return *view(list)->rows();
 }
 
-int TForm1::currentRow(shell::List list) const
+int MainWindow::currentRow(shell::List list) const
 {
     return view(list)->currentRow();
 }
 
-registry::Period TForm1::period() const
+registry::Period MainWindow::period() const
 {
     return LMDPanelFill3->periodBar()->period();
 }
 
-void TForm1::showDatabaseError(const std::exception &e)
+void MainWindow::showDatabaseError(const std::exception &e)
 {
     dialogs_->error(QStringLiteral("Varnel05"), QString::fromUtf8(e.what()));
 }
 
-bool TForm1::openList(shell::CashBookView *list, const registry::Statement &statement)
+bool MainWindow::openList(shell::CashBookView *list, const registry::Statement &statement)
 {
     try {
         list->open(zmysqldatabase1, statement);
@@ -491,7 +491,7 @@ bool TForm1::openList(shell::CashBookView *list, const registry::Statement &stat
     }
 }
 
-void TForm1::refreshLists()
+void MainWindow::refreshLists()
 {
     for (shell::List list : {shell::List::Selection, shell::List::Receipts, shell::List::Expenditures}) {
         shell::CashBookView *v = view(list);
@@ -502,7 +502,7 @@ void TForm1::refreshLists()
     view(shell::List::Selection)->setFocus();
 }
 
-void TForm1::refreshList(shell::List list)
+void MainWindow::refreshList(shell::List list)
 {
     shell::CashBookView *v = view(list);
     if (const std::optional<registry::Statement> statement = v->statement())
@@ -510,13 +510,13 @@ void TForm1::refreshList(shell::List list)
     v->moveToLast();
 }
 
-void TForm1::openSideLists(bool allCentresAtStart)
+void MainWindow::openSideLists(bool allCentresAtStart)
 {
     openList(view(shell::List::Receipts), registry::sideListStatement('P', aktstredisko_, allCentresAtStart));
     openList(view(shell::List::Expenditures), registry::sideListStatement('V', aktstredisko_, allCentresAtStart));
 }
 
-void TForm1::naplntptv()
+void MainWindow::naplntptv()
 {
     typyP_.clear();
     typyV_.clear();
@@ -528,7 +528,7 @@ void TForm1::naplntptv()
     }
 }
 
-void TForm1::DateEdit1Exit(int tag)
+void MainWindow::DateEdit1Exit(int tag)
 {
     podledata_ = tag;
     const registry::Period p = period();
@@ -542,7 +542,7 @@ void TForm1::DateEdit1Exit(int tag)
     selection->setFocus();
 }
 
-void TForm1::Soucetp()
+void MainWindow::Soucetp()
 {
     shell::Totals totals;
     try {
@@ -558,12 +558,12 @@ void TForm1::Soucetp()
                            QStringLiteral("POZOR - záporný zůstatek v pokladně!")});
 }
 
-void TForm1::suiImagePanel4Resize()
+void MainWindow::suiImagePanel4Resize()
 {
     LMDPanelFill3->periodBar()->layOut(LMDPanelFill3->width());
 }
 
-void TForm1::ExRxDBGrid3DblClick(shell::CashBookView *sender)
+void MainWindow::ExRxDBGrid3DblClick(shell::CashBookView *sender)
 {
     const registry::CashBookModel *model = sender->rows();
     const int row = sender->currentRow();
@@ -591,17 +591,17 @@ void TForm1::ExRxDBGrid3DblClick(shell::CashBookView *sender)
     }
 }
 
-void TForm1::suiPopupMenu1Popup(shell::CashBookView *sender)
+void MainWindow::suiPopupMenu1Popup(shell::CashBookView *sender)
 {
     menupohyb_ = sender == view(shell::List::Receipts) ? QStringLiteral("P") : QStringLiteral("V");
 }
 
-void TForm1::Vybratdoklad1Click()
+void MainWindow::Vybratdoklad1Click()
 {
     ExRxDBGrid3DblClick(view(menupohyb_ == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures));
 }
 
-void TForm1::suiPopupMenu3Popup()
+void MainWindow::suiPopupMenu3Popup()
 {
     const registry::CashBookModel &selection = rows(shell::List::Selection);
     LMDPanelFill3->oneType()->setText(QStringLiteral("jen typ dokladu: ") +
@@ -609,38 +609,38 @@ void TForm1::suiPopupMenu3Popup()
     LMDPanelFill3->noSort()->setEnabled(selection.isSorted());
 }
 
-void TForm1::MenuItem1Click()
+void MainWindow::MenuItem1Click()
 {
     LMDPanelFill3->allTypes()->setChecked(true);
     filtrtypu_.clear();
     DateEdit1Exit(0);
 }
 
-void TForm1::MenuItem2Click()
+void MainWindow::MenuItem2Click()
 {
     LMDPanelFill3->oneType()->setChecked(true);
     filtrtypu_ = rows(shell::List::Selection).fieldText(currentRow(shell::List::Selection), QStringLiteral("typ"));
     DateEdit1Exit(0);
 }
 
-void TForm1::FiltrovatpodleDI1Click()
+void MainWindow::FiltrovatpodleDI1Click()
 {
     LMDPanelFill3->toggleDicFilter(*dialogs_);
 }
 
-void TForm1::Zruitsetdn1Click()
+void MainWindow::Zruitsetdn1Click()
 {
     view(shell::List::Selection)->clearSortKeepingLine();
 }
 
-void TForm1::ExRxDBGrid3TitleClick(int column)
+void MainWindow::ExRxDBGrid3TitleClick(int column)
 {
     LMDPanelFill3->sortAndSearch(column, *dialogs_);
 }
 
 // ---------------------------------------------------------------- about and calendar
 
-void TForm1::aboutTabClick(int index)
+void MainWindow::aboutTabClick(int index)
 {
     if (index == 1) {
         try {
@@ -653,12 +653,12 @@ void TForm1::aboutTabClick(int index)
     }
 }
 
-void TForm1::NaplnKal(const QDate &date)
+void MainWindow::NaplnKal(const QDate &date)
 {
     rmOutlookControl1->calendar()->setDates(shell::calendarMonths(date));
 }
 
-void TForm1::suiButton10Click()
+void MainWindow::suiButton10Click()
 {
     shell::CalendarPage *calendar = rmOutlookControl1->calendar();
     calendar->setDates(shell::calendarToday(QDate::currentDate(), calendar->selectedDates()));

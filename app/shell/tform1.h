@@ -28,11 +28,11 @@ class TStartDialogSem;
 class ToolsPanel;
 }  // namespace shell
 
-class TForm1 : public QMainWindow, public shell::RegisterContext {
+class MainWindow : public QMainWindow, public shell::RegisterContext {
     Q_OBJECT
 public:
-    explicit TForm1(StartOptions options, shell::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(StartOptions options, shell::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // FormCreate, the other windows, the stored settings, the first show and
     // FormShow. False when the program has to end without its message loop:

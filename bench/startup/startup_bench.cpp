@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     options.programFile = program;
     options.showSplash = false;
     options.splashMinimumSeconds = 0;
-    TForm1 window(options, &dialogs);
+    MainWindow window(options, &dialogs);
     QElapsedTimer timer;
     timer.start();
     bool started = window.FormCreate();

@@ -1,5 +1,5 @@
 // The voucher entry as a module: attached to a stand-in for the main window
-// (no TForm1), it answers "Nový doklad" and a stored line shown from the
+// (no MainWindow), it answers "Nový doklad" and a stored line shown from the
 // lists, against the real database.
 
 #include "entry/wiring.h"
@@ -87,7 +87,7 @@ protected:
         attachEntryWindow(main);
     }
 
-    bool withEntryWindow(const std::function<void()> &action, const std::function<void(Tdetail &)> &step)
+    bool withEntryWindow(const std::function<void()> &action, const std::function<void(VoucherEntryWindow &)> &step)
     {
         return entry_test::withEntryWindow(main.window, action, step);
     }
@@ -101,7 +101,7 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
     stored(kCentre, 2, 2, "2024-01-06", 50, "V");
     const bool shown = withEntryWindow(
         [&] { main.actions().newVoucher->trigger(); },
-        [&](Tdetail &d) {
+        [&](VoucherEntryWindow &d) {
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.parent(), &main.window);
             EXPECT_EQ(d.Tag, 1);
@@ -146,7 +146,7 @@ TEST_F(EntryModule, NewVoucherIsRefusedWithoutTouchingTheWorkingTable)
         main.centre = k.centre;
         main.typeFilter = k.typeFilter;
         main.scripted.messages.clear();
-        EXPECT_FALSE(withEntryWindow([&] { main.actions().newVoucher->trigger(); }, [](Tdetail &) {}));
+        EXPECT_FALSE(withEntryWindow([&] { main.actions().newVoucher->trigger(); }, [](VoucherEntryWindow &) {}));
         EXPECT_EQ(main.scripted.texts(), QStringList{k.message});
         EXPECT_EQ(main.scripted.icons(), QList{shell::DialogIcon::Stop});
         EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 2 and text = 'rozepsaný'"), 1);
@@ -164,7 +164,7 @@ TEST_F(EntryModule, AStoredLineIsShownReadOnlyAndNothingIsWritten)
     c().execute("create table _pokl03 select * from pokladna");
     main.tag = 2;
     const bool shown = withEntryWindow([&] { emit main.actions().showStoredLine(); },
-                                       [&](Tdetail &d) {
+                                       [&](VoucherEntryWindow &d) {
                                            EXPECT_TRUE(d.isModal());
                                            EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
                                            EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");

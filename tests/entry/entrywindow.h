@@ -27,13 +27,13 @@ namespace entry_test {
 // meanwhile, `step` works in it (a window left open is closed). True when it
 // came up.
 inline bool withEntryWindow(QObject &owner, const std::function<void()> &action,
-                            const std::function<void(Tdetail &)> &step)
+                            const std::function<void(VoucherEntryWindow &)> &step)
 {
     bool shown = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = owner.findChild<Tdetail *>();
+        auto *d = owner.findChild<VoucherEntryWindow *>();
         if (shown || !d || !d->isVisible())
             return;
         shown = true;
@@ -48,7 +48,7 @@ inline bool withEntryWindow(QObject &owner, const std::function<void()> &action,
 }
 
 // A receipt line: movement P, type index, text and base.
-inline void typeReceipt(Tdetail &w, int type, const QString &base, const QString &text = "Tržba")
+inline void typeReceipt(VoucherEntryWindow &w, int type, const QString &base, const QString &text = "Tržba")
 {
     w.suiDBComboBox2->setCurrentIndex(0);
     w.suiDBComboBox1->setCurrentIndex(type);
@@ -58,7 +58,7 @@ inline void typeReceipt(Tdetail &w, int type, const QString &base, const QString
 }
 
 // A receipt of 121 at 21 % (base 100, VAT 21) of the EET type at index 1.
-inline void typeEetReceipt(Tdetail &w)
+inline void typeEetReceipt(VoucherEntryWindow &w)
 {
     w.suiDBComboBox2->setCurrentIndex(0);
     w.suiDBComboBox1->setCurrentIndex(1);

@@ -46,11 +46,11 @@ protected:
     }
 
     // What "Nový doklad" does before it shows the window.
-    std::unique_ptr<Tdetail> newVoucher(double balance = 0)
+    std::unique_ptr<VoucherEntryWindow> newVoucher(double balance = 0)
     {
         createWorkingTableForNewVoucher(c(), kW, ctx.cst, QDate::currentDate());
         ctx.aktradek = 1;
-        auto w = std::make_unique<Tdetail>(ctx);
+        auto w = std::make_unique<VoucherEntryWindow>(ctx);
         w->setDialogs(&dialogs);
         w->Tag = 1;
         w->fillTypes(ctx.typyV);
@@ -60,7 +60,7 @@ protected:
     }
 
     // A shown window that has the keyboard, as the cashier's window has.
-    std::unique_ptr<Tdetail> activeVoucher(double balance = 0)
+    std::unique_ptr<VoucherEntryWindow> activeVoucher(double balance = 0)
     {
         auto w = newVoucher(balance);
         w->activateWindow();
@@ -212,7 +212,7 @@ TEST_F(EntryWindow, KeysAndViewMode)
     // A stored line shown: nothing can be written.
     c().execute("update _pokl03 set pohyb = 'V', typ = 'V1', dph = 21, zaok = 0.4, kc = 121");
     ctx.viewMode = true;
-    Tdetail view(ctx);
+    VoucherEntryWindow view(ctx);
     view.setDialogs(&dialogs);
     dialogs.messages.clear();
     view.show();
@@ -236,24 +236,24 @@ TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
 {
     struct Case {
         const char *name;
-        int type;                               // receipt type before the change
-        bool amountFirst;                       // the amount typed, not the base
-        std::function<void(Tdetail &)> change;  // what changes the rate
+        int type;                                          // receipt type before the change
+        bool amountFirst;                                  // the amount typed, not the base
+        std::function<void(VoucherEntryWindow &)> change;  // what changes the rate
         int dph;
         double zakl, dan, kc;
     };
     const Case cases[] = {
-        {"type of 21 % to one of 15 %", 0, false, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 100, 15,
-         115},
+        {"type of 21 % to one of 15 %", 0, false, [](VoucherEntryWindow &w) { w.suiDBComboBox1->setCurrentIndex(2); },
+         15, 100, 15, 115},
         {"date back in 2012: 20 %", 0, false,
-         [](Tdetail &w) {
+         [](VoucherEntryWindow &w) {
              w.DateEdit1->setText("15.06.2012");
              w.DateEdit1Exit();
          },
          20, 100, 20, 120},
-        {"rate typed", 3, false, [](Tdetail &w) { w.suinumberedit1->setEditText("10"); }, 10, 100, 10, 110},
-        {"amount split again", 0, true, [](Tdetail &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 86.96, 13.04,
-         100},
+        {"rate typed", 3, false, [](VoucherEntryWindow &w) { w.suinumberedit1->setEditText("10"); }, 10, 100, 10, 110},
+        {"amount split again", 0, true, [](VoucherEntryWindow &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 86.96,
+         13.04, 100},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -526,10 +526,10 @@ TEST_F(EntryWindow, EscAndCloseAreStorno)
 {
     const struct {
         const char *name;
-        std::function<void(Tdetail &)> leave;
+        std::function<void(VoucherEntryWindow &)> leave;
     } cases[] = {
-        {"Esc", [](Tdetail &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
-        {"close button", [](Tdetail &w) { w.close(); }},
+        {"Esc", [](VoucherEntryWindow &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close button", [](VoucherEntryWindow &w) { w.close(); }},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -586,7 +586,7 @@ TEST_F(EntryWindow, RateTextIsKeptBetweenRuns)
         w->suinumberedit1->setEditText("10");
         w->done(7);
     }
-    Tdetail again(ctx);
+    VoucherEntryWindow again(ctx);
     EXPECT_EQ(again.suinumberedit1->currentText(), "10");
 }
 
@@ -758,7 +758,7 @@ TEST_F(EntryWindow, OpensAtTheSameGeometryEachTime)
     main.setGeometry(120, 80, 1320, 712);
     main.show();
     createWorkingTableForNewVoucher(c(), kW, ctx.cst, QDate::currentDate());
-    Tdetail w(ctx, &main);
+    VoucherEntryWindow w(ctx, &main);
     w.setDialogs(&dialogs);
     auto open = [&](const std::function<void()> &meanwhile) {
         w.fillTypes(ctx.typyV);

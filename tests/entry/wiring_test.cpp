@@ -56,7 +56,7 @@ protected:
     }
 
     // The main window of centre `centre`, started, with the entry window attached.
-    std::unique_ptr<TForm1> start(const QByteArray &centre = "01")
+    std::unique_ptr<MainWindow> start(const QByteArray &centre = "01")
     {
         folder.writeSettings("[TForm1]\r\ncst_Text=" + centre + "\r\n");
         auto w = makeWindow(folder, dialogs);
@@ -65,14 +65,14 @@ protected:
         return w;
     }
 
-    static bool withEntryWindow(TForm1 &w, const std::function<void()> &action,
-                                const std::function<void(Tdetail &)> &step)
+    static bool withEntryWindow(MainWindow &w, const std::function<void()> &action,
+                                const std::function<void(VoucherEntryWindow &)> &step)
     {
         return entry_test::withEntryWindow(w, action, step);
     }
 
     // A double click on a line of the receipts' side list, opened first.
-    static void doubleClickReceipt(TForm1 &w, int row)
+    static void doubleClickReceipt(MainWindow &w, int row)
     {
         w.suiSideChannel1Pop();
         QTableView *grid = control<QTableView>(w, "ExrxDBGrid1");
@@ -83,7 +83,7 @@ protected:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
-    static QString fieldOf(TForm1 &w, shell::List list, int row, const char *field)
+    static QString fieldOf(MainWindow &w, shell::List list, int row, const char *field)
     {
         return w.rows(list).fieldText(row, QString::fromLatin1(field));
     }
@@ -114,7 +114,7 @@ TEST_F(EntryWiring, NewVoucherIsRefusedForCentre00AndUnderATypeFilter)
             w->MenuItem2Click();  // "jen typ dokladu" of the selected line
         dialogs.messages.clear();
         EXPECT_FALSE(withEntryWindow(
-            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](Tdetail &) {}));
+            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](VoucherEntryWindow &) {}));
         EXPECT_EQ(dialogs.texts(), QStringList{k.message});
         EXPECT_EQ(dialogs.messages.at(0).icon, shell::DialogIcon::Stop);
         auto r = c().query("select pokdoklad from _pokl03");
@@ -134,7 +134,7 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
     ASSERT_EQ(fieldOf(*w, shell::List::Receipts, 0, "pokdoklad"), "P1");
     const bool shown = withEntryWindow(
         *w, [&] { doubleClickReceipt(*w, 0); },
-        [&](Tdetail &d) {
+        [&](VoucherEntryWindow &d) {
             EXPECT_EQ(w->Tag(), 2) << "view mode";
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
@@ -164,12 +164,12 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
     EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "300.00 Kč");
     // The selection shows one voucher when "Nový doklad" is pressed.
     withEntryWindow(
-        *w, [&] { doubleClickReceipt(*w, 0); }, [](Tdetail &) {});
+        *w, [&] { doubleClickReceipt(*w, 0); }, [](VoucherEntryWindow &) {});
     ASSERT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
 
     const bool shown = withEntryWindow(
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
-        [&](Tdetail &d) {
+        [&](VoucherEntryWindow &d) {
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.Tag, 1);
             EXPECT_EQ(d.stavkasy, 500);
@@ -224,7 +224,7 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         control<QCheckBox>(*w, "suiCheckBox2")->setChecked(true);
         const bool shown = withEntryWindow(
             *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
-            [&](Tdetail &d) {
+            [&](VoucherEntryWindow &d) {
                 typeEetReceipt(d);
                 d.suiButton1->click();
                 EXPECT_FALSE(d.isVisible()) << "an EET line commits at once";

@@ -59,7 +59,7 @@ private slots:
         o.splashMinimumSeconds = 0;
         o.connectTimeoutSeconds = 2;
         o.readTimeoutSeconds = 2;
-        auto w = std::make_unique<TForm1>(o, &dialogs);
+        auto w = std::make_unique<MainWindow>(o, &dialogs);
         QVERIFY(w->start());
         QVERIFY(dialogs.messages.empty());
         const auto selection = [&] { return w->rows(shell::List::Selection).rowCount(); };

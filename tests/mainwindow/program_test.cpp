@@ -31,10 +31,10 @@ StartOptions optionsFor(const ProgramFolder &folder, const QTemporaryDir &instan
     return o;
 }
 
-TForm1 *mainWindow()
+MainWindow *mainWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *f = qobject_cast<TForm1 *>(w))
+        if (auto *f = qobject_cast<MainWindow *>(w))
             return f;
     return nullptr;
 }
@@ -42,12 +42,12 @@ TForm1 *mainWindow()
 // Runs the program as main does. While it runs, `step` sees the main window
 // every few milliseconds. A program that has not ended after a minute is
 // stopped with exit code 99.
-int runProgram(StartOptions options, ScriptedDialogs &dialogs, const std::function<void(TForm1 &)> &step)
+int runProgram(StartOptions options, ScriptedDialogs &dialogs, const std::function<void(MainWindow &)> &step)
 {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (TForm1 *f = mainWindow())
+        if (MainWindow *f = mainWindow())
             step(*f);
     });
     QTimer guard;
@@ -78,7 +78,7 @@ private slots:
         ScriptedDialogs dialogs;
         QStringList windows;
         bool pressed = false;
-        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](TForm1 &f) {
+        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](MainWindow &f) {
             if (pressed || !f.isVisible() || f.splashShowing())
                 return;
             pressed = true;
@@ -120,7 +120,7 @@ private slots:
         QObject::connect(&giveUp, &QTimer::timeout, [&] { gaveUp = true; });
         giveUp.start(30000);
         bool pressed = false;
-        const int rc = runProgram(o, dialogs, [&](TForm1 &f) {
+        const int rc = runProgram(o, dialogs, [&](MainWindow &f) {
             if (pressed || !f.isVisible() || !f.splashShowing())
                 return;
             pressed = true;
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(settingsValue(folder, "fir_Text"), QStringLiteral("Pekárna"));
         // The next start is not handed over to a program without a window.
         bool second = false;
-        const int rc2 = runProgram(optionsFor(folder, instanceDir), dialogs, [&](TForm1 &f) {
+        const int rc2 = runProgram(optionsFor(folder, instanceDir), dialogs, [&](MainWindow &f) {
             if (!second && f.isVisible() && !f.splashShowing()) {
                 second = true;
                 control<QPushButton>(f, "LMDButton3")->click();
@@ -155,7 +155,7 @@ private slots:
         ScriptedDialogs dialogs;
         int secondRc = -1;
         bool done = false;
-        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](TForm1 &f) {
+        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](MainWindow &f) {
             if (done || !f.isVisible() || f.splashShowing())
                 return;
             done = true;
@@ -200,8 +200,8 @@ private slots:
         bool newVoucherDone = false;
         QString caption, field;
         QStringList receipts;
-        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](TForm1 &f) {
-            auto *detail = f.findChild<Tdetail *>();
+        const int rc = runProgram(optionsFor(folder, instanceDir), dialogs, [&](MainWindow &f) {
+            auto *detail = f.findChild<VoucherEntryWindow *>();
             switch (state) {
             case Starting:
                 if (!f.isVisible() || f.splashShowing())

@@ -31,7 +31,7 @@ class PrintingWiring : public ::testing::Test {
 protected:
     db::Connection &c() { return database.connection(); }
 
-    std::unique_ptr<TForm1> start()
+    std::unique_ptr<MainWindow> start()
     {
         folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nfir_Text=Pekárna Šťastný\r\n");
         auto w = makeWindow(folder, dialogs);

@@ -105,7 +105,7 @@ int columnOf(const TypeGridModel &m, const char *field)
     return -1;
 }
 
-void edit(Tdefinice &w, int row, const char *field, const QString &value)
+void edit(VoucherTypesWindow &w, int row, const char *field, const QString &value)
 {
     TypeGridModel &m = *w.model();
     w.suiDBGrid1->setCurrentIndex(m.index(row, columnOf(m, field)));
@@ -126,7 +126,7 @@ QLineEdit *openEditor(QTableView &grid)
     return nullptr;
 }
 
-QStringList titles(const Tdefinice &w)
+QStringList titles(const VoucherTypesWindow &w)
 {
     QStringList t;
     for (int c = 0; c < w.model()->columnCount(); ++c)
@@ -134,7 +134,7 @@ QStringList titles(const Tdefinice &w)
     return t;
 }
 
-QStringList columnTexts(const Tdefinice &w, const char *field)
+QStringList columnTexts(const VoucherTypesWindow &w, const char *field)
 {
     QStringList t;
     for (int r = 0; r < w.model()->rowCount(); ++r)
@@ -171,7 +171,7 @@ protected:
     }
     std::vector<std::string> table() { return lines("select * from pokl_typd order by id"); }
 
-    std::unique_ptr<TForm1> start(const QByteArray &centre)
+    std::unique_ptr<MainWindow> start(const QByteArray &centre)
     {
         folder.writeSettings("[TForm1]\r\ncst_Text=" + centre + "\r\n");
         auto w = makeWindow(folder, dialogs);
@@ -182,9 +182,9 @@ protected:
         EXPECT_TRUE(w->start());
         return w;
     }
-    bool withDefinitions(TForm1 &w, const std::function<void(Tdefinice &)> &step)
+    bool withDefinitions(MainWindow &w, const std::function<void(VoucherTypesWindow &)> &step)
     {
-        return withWindow<Tdefinice>(
+        return withWindow<VoucherTypesWindow>(
             w, [&] { w.actions().openTypeDefinitions->trigger(); }, step);
     }
 
@@ -198,7 +198,7 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
 {
     auto w = start("01");
     const std::vector<std::string> centre02 = lines("select * from pokl_typd where stredisko = '02' order by id");
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         EXPECT_EQ(d.windowTitle(), "Definice dokladů");
         EXPECT_EQ(titles(d), kTitles);
         EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"AB", "TH", "PHM"}));
@@ -231,9 +231,9 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
                                        "ZB Banka;;;;;S;;N"}));
     EXPECT_EQ(w->typyV(), QStringList({"PHM Výdej – PHM;211;501;343;548;V;;N"}));
     // The entry window offers them so.
-    EXPECT_TRUE(withWindow<Tdetail>(
+    EXPECT_TRUE(withWindow<VoucherEntryWindow>(
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
-        [](Tdetail &d) {
+        [](VoucherEntryWindow &d) {
             d.suiDBComboBox2->setCurrentText("P");
             QStringList offered;
             for (int i = 0; i < d.suiDBComboBox1->count(); ++i)
@@ -245,7 +245,7 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
 TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
 {
     auto w = start("00");
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         EXPECT_EQ(titles(d), QStringList(kTitles) << "stř.");
         EXPECT_TRUE(QFile::exists(current.dir.filePath("sloupce.ini")));
         EXPECT_EQ(columnTexts(d, "stredisko"), QStringList({"01", "01", "01", "02", "02"}));
@@ -257,14 +257,14 @@ TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
     EXPECT_EQ(lines("select stredisko, zkratka from pokl_typd order by stredisko, zkratka"),
               (std::vector<std::string>{"01|AB", "01|PHM", "01|TH", "02|NAK", "02|TR", "03|NEW"}));
     // The extra column is gone again for the next use.
-    auto *d = w->findChild<Tdefinice *>();
+    auto *d = w->findChild<VoucherTypesWindow *>();
     EXPECT_EQ(titles(*d), kTitles);
     // A layout file gone meanwhile leaves the column, and nothing is told.
     dialogs.messages.clear();
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &) { QFile::remove(current.dir.filePath("sloupce.ini")); }));
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &) { QFile::remove(current.dir.filePath("sloupce.ini")); }));
     EXPECT_EQ(titles(*d), QStringList(kTitles) << "stř.");
-    ASSERT_TRUE(
-        withDefinitions(*w, [&](Tdefinice &shown) { EXPECT_EQ(titles(shown), QStringList(kTitles) << "stř."); }));
+    ASSERT_TRUE(withDefinitions(
+        *w, [&](VoucherTypesWindow &shown) { EXPECT_EQ(titles(shown), QStringList(kTitles) << "stř."); }));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -272,7 +272,7 @@ TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
 {
     auto w = start("01");
     const std::vector<std::string> before = table();
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         for (const QString &wrong : {QStringLiteral("0S"), QString()}) {
             dialogs.messages.clear();
             edit(d, 0, "popis", "Zálohy přijaté");
@@ -306,7 +306,7 @@ TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
     c().execute("alter table pokl_typd modify popis varchar(80) not null default ''");
     auto w = start("00");
     const std::vector<std::string> before = table();
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         struct Case {
             const char *field;
             QString value;
@@ -373,7 +373,7 @@ TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
     for (const QByteArray centre : {"01", "00"}) {
         SCOPED_TRACE(centre.constData());
         auto w = start(centre);
-        ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
             QCoreApplication::processEvents();  // the view lays out its scroll bars
             QHeaderView *header = d.suiDBGrid1->horizontalHeader();
             ASSERT_EQ(header->count(), centre == "00" ? 12 : 11);
@@ -400,7 +400,7 @@ TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
     auto w = start("01");
     const std::vector<std::string> before = table();
     const QStringList typyP = w->typyP(), typyV = w->typyV();
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         edit(d, 0, "popis", "Jinak");
         d.navPost->click();
         d.navInsert->click();
@@ -418,7 +418,7 @@ TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
 TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
 {
     auto w = start("01");
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         d.suiDBGrid1->setCurrentIndex(d.model()->index(0, 0));
         dialogs.buttons = {2};  // "storno"
         d.navDelete->click();
@@ -453,7 +453,7 @@ TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
         SCOPED_TRACE(tryAgain ? "Zapsat again" : "Storno");
         dialogs.messages.clear();
         refuseTypes();
-        ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+        ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
             edit(d, 0, "popis", "Jinak");
             d.navInsert->click();
             edit(d, 3, "zkratka", "NEW");
@@ -487,7 +487,7 @@ TEST_F(TypeWindow, ACopyThatCannotBeMadeEndsTheCommandWithTheServersMessage)
 {
     auto w = start("01");
     c().execute("create view _pokl_typd as select 1 as x");  // no table can take its name
-    EXPECT_FALSE(withDefinitions(*w, [](Tdefinice &) {}));
+    EXPECT_FALSE(withDefinitions(*w, [](VoucherTypesWindow &) {}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages.front().text.contains("_pokl_typd")) << dialogs.texts().join('\n').toStdString();
     c().execute("drop view _pokl_typd");
@@ -497,7 +497,7 @@ TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
 {
     auto w = start("01");
     QTemporaryDir out;
-    ASSERT_TRUE(withDefinitions(*w, [&](Tdefinice &d) {
+    ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         BusyWatch busy;
         QStringList viewed;
         QString suggested;
@@ -575,25 +575,28 @@ protected:
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     }
-    QStringList shown(const TForm4 &w)
+    QStringList shown(const TaxIdListWindow &w)
     {
         QStringList rows;
         for (const TaxIdEntry &e : w.entries())
             rows << e.number + "|" + e.description;
         return rows;
     }
-    std::optional<std::pair<QString, QString>> pick(const std::function<void(TForm4 &)> &step)
+    std::optional<std::pair<QString, QString>> pick(const std::function<void(TaxIdListWindow &)> &step)
     {
         std::optional<std::pair<QString, QString>> chosen;
-        opened = withWindow<TForm4>(
+        opened = withWindow<TaxIdListWindow>(
             owner, [&] { chosen = pickTaxId(window, dialogs, file()); }, step);
         return chosen;
     }
-    static void select(TForm4 &w, int row) { w.suiListView1->setCurrentItem(w.suiListView1->topLevelItem(row)); }
+    static void select(TaxIdListWindow &w, int row)
+    {
+        w.suiListView1->setCurrentItem(w.suiListView1->topLevelItem(row));
+    }
 
     QTemporaryDir dir;
     QWidget owner;
-    TForm4 &window = *new TForm4(&owner);
+    TaxIdListWindow &window = *new TaxIdListWindow(&owner);
     ScriptedDialogs dialogs;
     bool opened = false;
 };
@@ -601,7 +604,7 @@ protected:
 TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
 {
     write("CZ12345678;Stavebniny Žďár s.r.o.\r\n");
-    const auto chosen = pick([&](TForm4 &w) {
+    const auto chosen = pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(w.windowTitle(), "Seznam DIČ");
         EXPECT_EQ(w.suiListView1->headerItem()->text(0), "dič");
         EXPECT_EQ(w.suiListView1->headerItem()->text(1), "popis");
@@ -627,7 +630,7 @@ TEST_F(TaxIdWindow, TheListOpensAtItsLeftEdge)
     write("CZ12345678;Stavebniny a velkoobchod se stavebním materiálem Žďár nad Sázavou s.r.o.\r\n"
           "CZ87654321;Kovo\r\n");
     for (int opening = 0; opening < 2; ++opening) {
-        pick([&](TForm4 &w) {
+        pick([&](TaxIdListWindow &w) {
             QCoreApplication::processEvents();
             EXPECT_GT(w.suiListView1->horizontalScrollBar()->maximum(), 0);  // wider than the window
             EXPECT_EQ(w.suiListView1->horizontalScrollBar()->value(), 0);
@@ -642,7 +645,7 @@ TEST_F(TaxIdWindow, TheListOpensAtItsLeftEdge)
 TEST_F(TaxIdWindow, WithoutASelectedRowNeitherWayOfTakingOverClosesTheWindow)
 {
     write("CZ1;A\r\nCZ2;B\r\n");
-    const auto chosen = pick([&](TForm4 &w) {
+    const auto chosen = pick([&](TaxIdListWindow &w) {
         w.suiButton2->click();
         EXPECT_TRUE(w.isVisible());
         w.pevzt1->trigger();
@@ -664,12 +667,12 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
     struct Case {
         const char *name;
         QByteArray file;
-        std::function<void(TaxIdWindow &, TForm4 &)> step;
+        std::function<void(TaxIdWindow &, TaxIdListWindow &)> step;
         QByteArray written;
     };
     const std::vector<Case> cases{
         {"deleted, then storno", "CZ1;A\r\nCZ2;B\r\nCZ3;C\r\n",
-         [](TaxIdWindow &t, TForm4 &w) {
+         [](TaxIdWindow &t, TaxIdListWindow &w) {
              t.select(w, 1);
              w.smazat1->trigger();
              w.suiButton1->click();
@@ -677,22 +680,22 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
          "CZ1;A\r\nCZ3;C\r\n"},
         // Czech order: "ch" after "h".
         {"podle čísla", "D1;d\r\nCH1;ch\r\nH1;h\r\nC1;c\r\n",
-         [](TaxIdWindow &, TForm4 &w) {
+         [](TaxIdWindow &, TaxIdListWindow &w) {
              w.podleslo1->trigger();
              EXPECT_TRUE(w.podleslo1->isChecked());
              w.suiButton1->click();
          },
          "C1;c\r\nD1;d\r\nH1;h\r\nCH1;ch\r\n"},
         {"podle popisu", "CZ1;Zeleň\r\nCZ2;Čistírna\r\nCZ3;Auto\r\n",
-         [](TaxIdWindow &, TForm4 &w) {
+         [](TaxIdWindow &, TaxIdListWindow &w) {
              w.podlepopisu1->trigger();
              w.suiButton1->click();
          },
          "CZ3;Auto\r\nCZ2;Čistírna\r\nCZ1;Zeleň\r\n"},
-        {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TForm4 &w) { w.suiButton1->click(); },
+        {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TaxIdListWindow &w) { w.suiButton1->click(); },
          "CZ1;A\r\nCZ2;\r\n"},
         {"empty lines dropped", "\r\nCZ1;A\r\n\r\n  \r\nCZ2;B\r\n\r\n",
-         [](TaxIdWindow &, TForm4 &w) {
+         [](TaxIdWindow &, TaxIdListWindow &w) {
              EXPECT_EQ(w.entries().size(), 2u);
              w.suiButton1->click();
          },
@@ -701,7 +704,7 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         write(k.file);
-        pick([&](TForm4 &w) { k.step(*this, w); });
+        pick([&](TaxIdListWindow &w) { k.step(*this, w); });
         EXPECT_TRUE(opened);
         EXPECT_EQ(read(), k.written);
         window.selectDescriptionMode();
@@ -739,7 +742,7 @@ TEST_F(TaxIdWindow, TheFileIsWrittenBackInTheEncodingItWasReadIn)
             write(k.file);
         entry::rememberTaxId(file(), "CZ3", "Nový dodavatel");
         if (!k.file.isNull()) {
-            pick([&](TForm4 &w) {
+            pick([&](TaxIdListWindow &w) {
                 EXPECT_EQ(shown(w), QStringList({"CZ2|Škoda Plzeň", "CZ1|Žďár", "CZ3|Nový dodavatel"}));
                 w.podleslo1->trigger();
                 w.suiButton1->click();
@@ -769,19 +772,19 @@ TEST_F(TaxIdWindow, ACharacterTheFilesEncodingCannotHoldIsToldAndTheFileStays)
 TEST_F(TaxIdWindow, TheNumberOrderLastsIntoTheNextOpeningForLinesAddedMeanwhile)
 {
     write("CZ2;B\r\nCZ1;A\r\n");
-    pick([](TForm4 &w) {
+    pick([](TaxIdListWindow &w) {
         w.podleslo1->trigger();
         w.suiButton1->click();
     });
     write(read() + "CZ0;nový\r\n");  // the entry window remembers one more
-    pick([&](TForm4 &w) {
+    pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(shown(w), QStringList({"CZ0|nový", "CZ1|A", "CZ2|B"}));
         EXPECT_TRUE(w.podlepopisu1->isChecked());
         w.suiButton1->click();
     });
     // "podle popisu" was in force at the close: the next opening keeps the file's order.
     write(read() + "CZ00;další\r\n");
-    pick([&](TForm4 &w) {
+    pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(shown(w).last(), "CZ00|další");
         w.suiButton1->click();
     });
@@ -789,10 +792,10 @@ TEST_F(TaxIdWindow, TheNumberOrderLastsIntoTheNextOpeningForLinesAddedMeanwhile)
 
 TEST_F(TaxIdWindow, NoFileOrAnEmptyOneOpensNothing)
 {
-    EXPECT_FALSE(pick([](TForm4 &) {}));
+    EXPECT_FALSE(pick([](TaxIdListWindow &) {}));
     EXPECT_FALSE(opened);
     write("\r\n");
-    EXPECT_FALSE(pick([](TForm4 &) {}));
+    EXPECT_FALSE(pick([](TaxIdListWindow &) {}));
     EXPECT_FALSE(opened);
 }
 
@@ -832,7 +835,7 @@ TEST_F(TaxIdWindow, AFailedWriteIsToldWithTheSystemsMessageAndTheChoiceStands)
     const ReadOnlyFolder readOnly(dir.path());
     if (!readOnly.holds())
         GTEST_SKIP() << "this system lets the test write in a read-only folder";
-    const auto chosen = pick([&](TForm4 &w) {
+    const auto chosen = pick([&](TaxIdListWindow &w) {
         select(w, 0);
         w.smazat1->trigger();
         w.suiButton2->click();  // nothing selected after the delete
@@ -855,12 +858,12 @@ TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonFillsDicAndIdentifikFromTheT
     f.write("CZ9;Devítka\r\n");
     f.close();
     bool listed = false;
-    EXPECT_TRUE(withWindow<Tdetail>(
+    EXPECT_TRUE(withWindow<VoucherEntryWindow>(
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
-        [&](Tdetail &d) {
-            listed = withWindow<TForm4>(
+        [&](VoucherEntryWindow &d) {
+            listed = withWindow<TaxIdListWindow>(
                 *w, [&] { d.suiButton7->click(); },
-                [](TForm4 &list) {
+                [](TaxIdListWindow &list) {
                     list.suiListView1->setCurrentItem(list.suiListView1->topLevelItem(0));
                     list.suiButton2->click();
                 });

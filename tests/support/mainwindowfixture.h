@@ -75,12 +75,12 @@ inline void addLine(db::Connection &c, const Line &l)
                s(l.dic), s(l.text)});
 }
 
-inline std::unique_ptr<TForm1> makeWindow(const ProgramFolder &folder, ScriptedDialogs &dialogs)
+inline std::unique_ptr<MainWindow> makeWindow(const ProgramFolder &folder, ScriptedDialogs &dialogs)
 {
     StartOptions o;
     o.programFile = folder.programFile;
     o.showSplash = false;
     o.splashMinimumSeconds = 0;
     o.connectTimeoutSeconds = 3;
-    return std::make_unique<TForm1>(o, &dialogs);
+    return std::make_unique<MainWindow>(o, &dialogs);
 }
