@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using testsupport::PrivateServer;
@@ -48,10 +51,14 @@ TEST_F(DbReconnect, RestartedServerIsConnectedAgainWithTheSessionSetUp)
         return r;
     };
     const auto before = session();
+    const auto used = std::chrono::steady_clock::now();
     ASSERT_EQ(before.text("mode"), "");
 
     server->stop();
     server->start();
+    // A connection idle for 2 s is asked before its next statement; a
+    // restart quicker than that on an idle machine is not this case.
+    std::this_thread::sleep_until(used + std::chrono::milliseconds(2100));
     const auto after = session();  // the statement after the restart just works
     EXPECT_NE(after.text("id"), before.text("id")) << "a new session";
     EXPECT_EQ(after.text("mode"), "") << "the session setup again";
