@@ -92,12 +92,13 @@ void VoucherEntryWindow::buildControls()
     suiButton7 = new QPushButton(QStringLiteral("?"), this);
     suiButton7->setToolTip(QStringLiteral("hledat ve kdysi vyplněných"));
     suiButton2 = new QPushButton(QStringLiteral("Kalkulačka"), this);
-    suiButton4 = new QPushButton(QStringLiteral("Přenést"), this);
-    suiButton1 = new QPushButton(QStringLiteral("Zapsat"), this);
-    suiButton1->setDefault(true);
-    suiButton3 = new QPushButton(QStringLiteral("Storno"), this);
+    commitButton = new QPushButton(QStringLiteral("Přenést"), this);
+    saveLineButton = new QPushButton(QStringLiteral("Zapsat"), this);
+    saveLineButton->setDefault(true);
+    cancelEntryButton = new QPushButton(QStringLiteral("Storno"), this);
     // Enter on a button presses that button, never the default one.
-    for (QPushButton *b : {suiButton5, suiButton6, suiButton7, suiButton2, suiButton4, suiButton1, suiButton3})
+    for (QPushButton *b :
+         {suiButton5, suiButton6, suiButton7, suiButton2, commitButton, saveLineButton, cancelEntryButton})
         b->setAutoDefault(true);
     suiDBEdit7 = edit(3);
     suiComboBox1 = new QComboBox(this);
@@ -124,9 +125,9 @@ void VoucherEntryWindow::buildControls()
                                                         {suiDBEdit15, "suiDBEdit15"},
                                                         {suiButton7, "suiButton7"},
                                                         {suiButton2, "suiButton2"},
-                                                        {suiButton4, "suiButton4"},
-                                                        {suiButton1, "suiButton1"},
-                                                        {suiButton3, "suiButton3"},
+                                                        {commitButton, "suiButton4"},
+                                                        {saveLineButton, "suiButton1"},
+                                                        {cancelEntryButton, "suiButton3"},
                                                         {suiDBEdit7, "suiDBEdit7"},
                                                         {suiComboBox1, "suiComboBox1"}};
     for (const auto &[widget, name] : named)
@@ -195,7 +196,7 @@ void VoucherEntryWindow::buildControls()
     changesGroup->hide();
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {suiButton2, suiButton4, suiButton1, suiButton3})
+    for (QPushButton *b : {suiButton2, commitButton, saveLineButton, cancelEntryButton})
         buttons->addWidget(b);
     auto *main = new QVBoxLayout(this);
     main->addWidget(panelToggle);
@@ -218,9 +219,9 @@ void VoucherEntryWindow::buildControls()
     connect(suiButton6, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton6Click);
     connect(suiButton7, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton7Click);
     connect(suiButton2, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton2Click);
-    connect(suiButton1, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton1Click);
-    connect(suiButton4, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton4Click);
-    connect(suiButton3, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton3Click);
+    connect(saveLineButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton1Click);
+    connect(commitButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton4Click);
+    connect(cancelEntryButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton3Click);
 
     // The rows a type shows or hides keep their room, so that nothing moves
     // under the cashier's eyes and the window needs one size only.
@@ -258,10 +259,11 @@ void VoucherEntryWindow::buildControls()
 void VoucherEntryWindow::setTabOrder()
 {
     // The window's order, top to bottom; each copy button after its edit.
-    const QList<QWidget *> order{suiDBEdit11, suiDBComboBox2, suiDBComboBox1, DateEdit1,   suiDBEdit5, suiButton5,
-                                 suiDBEdit10, suiButton6,     suiDBEdit6,     suiDBEdit9,  suiDBEdit8, suiButton7,
-                                 suiDBEdit3,  suinumberedit1, suiDBEdit4,     suiDBEdit15, suiDBEdit7, suiComboBox1,
-                                 suiButton2,  suiButton4,     suiButton1,     suiButton3};
+    const QList<QWidget *> order{suiDBEdit11,    suiDBComboBox2,   suiDBComboBox1, DateEdit1,      suiDBEdit5,
+                                 suiButton5,     suiDBEdit10,      suiButton6,     suiDBEdit6,     suiDBEdit9,
+                                 suiDBEdit8,     suiButton7,       suiDBEdit3,     suinumberedit1, suiDBEdit4,
+                                 suiDBEdit15,    suiDBEdit7,       suiComboBox1,   suiButton2,     commitButton,
+                                 saveLineButton, cancelEntryButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -344,8 +346,8 @@ QWidget *VoucherEntryWindow::nextInput(QWidget *field) const
             return inputs.at(i);
     // Past the last field the line is ready to be written; Enter on
     // "Zapsat" then writes it. Without "Zapsat" the round starts again.
-    if (canTake(suiButton1))
-        return suiButton1;
+    if (canTake(saveLineButton))
+        return saveLineButton;
     for (QWidget *w : inputs)
         if (canTake(w))
             return w;
@@ -384,7 +386,7 @@ bool VoucherEntryWindow::withinLimit(QLineEdit *edit)
 
 void VoucherEntryWindow::rateChanged()
 {
-    if (loading || ctx.viewMode || !suiButton1->isEnabled())
+    if (loading || ctx.viewMode || !saveLineButton->isEnabled())
         return;
     if (!parseAmount(suiDBEdit3->text()) || !parseAmount(suiDBEdit4->text()) || !parseAmount(suiDBEdit15->text()))
         return;  // told when the field is left or the line written
@@ -514,7 +516,7 @@ void VoucherEntryWindow::FormShow()
     for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, labelPohyb, labelZeDne, suiDBEdit8,
                                                        labelIdentifikace, suiDBEdit4, suiDBEdit3, DateEdit1})
         w->setEnabled(true);
-    suiButton4->setEnabled(false);
+    commitButton->setEnabled(false);
     DateEdit1->setDate(QDate::currentDate());
     for (QWidget *w :
          std::initializer_list<QWidget *>{suiDBComboBox1, suinumberedit1, suiDBEdit10, suiDBEdit15, suiDBEdit9})
@@ -525,8 +527,8 @@ void VoucherEntryWindow::FormShow()
 
     if (ctx.viewMode) {
         fillTypes(line.pohyb == QLatin1String("P") ? ctx.typyP : ctx.typyV);
-        suiButton1->setEnabled(false);
-        suiButton3->setFocus();
+        saveLineButton->setEnabled(false);
+        cancelEntryButton->setFocus();
         int found = 0;
         for (int i = 0; i < suiDBComboBox1->count(); ++i)
             if (typeCode(suiDBComboBox1->itemText(i)) == line.typ) {
@@ -562,7 +564,7 @@ void VoucherEntryWindow::FormShow()
 
 void VoucherEntryWindow::FormClose()
 {
-    suiButton1->setEnabled(true);
+    saveLineButton->setEnabled(true);
     saveRateText();
 }
 
@@ -641,13 +643,13 @@ void VoucherEntryWindow::suiDBComboBox1Enter()
 
 void VoucherEntryWindow::suiDBComboBox1Change()
 {
-    if (suiButton1->isEnabled())
+    if (saveLineButton->isEnabled())
         applyType();
 }
 
 void VoucherEntryWindow::suiDBComboBox1Exit()
 {
-    if (!suiButton1->isEnabled())
+    if (!saveLineButton->isEnabled())
         return;
     if (suiDBComboBox1->currentIndex() < 0 && suiDBComboBox1->count() > 0) {
         loading = true;
@@ -733,7 +735,7 @@ void VoucherEntryWindow::suinumberedit1Enter()
 
 bool VoucherEntryWindow::suiDBEdit3Exit()
 {
-    if (!suiButton1->isEnabled())
+    if (!saveLineButton->isEnabled())
         return true;
     if (!readable(suiDBEdit3))
         return false;
@@ -758,7 +760,7 @@ bool VoucherEntryWindow::suiDBEdit4Exit()
 
 bool VoucherEntryWindow::suiDBEdit15Exit()
 {
-    if (!suiButton1->isEnabled())
+    if (!saveLineButton->isEnabled())
         return true;
     for (QLineEdit *e : {suiDBEdit15, suiDBEdit3, suiDBEdit4})
         if (!readable(e))
@@ -821,7 +823,7 @@ void VoucherEntryWindow::suiPanel1Push()
     if (suiComboBox1->currentText().isEmpty())
         suiComboBox1->setEditText(suinumberedit1->currentText());
     suiDBEdit7->setText(suiDBEdit11->text());
-    suiButton1->setEnabled(false);
+    saveLineButton->setEnabled(false);
     suiPanel1->hide();
     changesGroup->show();
     panelToggle->setArrowType(Qt::RightArrow);
@@ -834,7 +836,7 @@ void VoucherEntryWindow::suiPanel1Pop()
     panelToggle->setArrowType(Qt::DownArrow);
     suiDBEdit11->setText(suiDBEdit7->text());
     if (!ctx.viewMode)
-        suiButton1->setEnabled(true);
+        saveLineButton->setEnabled(true);
     if (!suiComboBox1->currentText().isEmpty()) {
         suinumberedit1->setEditText(suiComboBox1->currentText());
         suiDBEdit3Exit();
@@ -843,7 +845,7 @@ void VoucherEntryWindow::suiPanel1Pop()
 
 void VoucherEntryWindow::suiButton1Click()
 {
-    if (working || !suiButton1->isEnabled())
+    if (working || !saveLineButton->isEnabled())
         return;
     const QScopedValueRollback<bool> guard(working, true);
 
@@ -941,7 +943,7 @@ void VoucherEntryWindow::suiButton1Click()
                         {ctx.aktradek, movement, QDate::currentDate(), voucherDate, identification, ctx.cst, c.number});
         loadLine();
         suiComboBox1->setEditText(QString());
-        suiButton4->setEnabled(true);
+        commitButton->setEnabled(true);
         for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, suiDBEdit8, labelIdentifikace, DateEdit1,
                                                            labelPohyb, labelZeDne})
             w->setEnabled(false);

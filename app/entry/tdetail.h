@@ -50,7 +50,7 @@ public:
     QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
     shell::DateEntry *DateEdit1;
     QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
-    QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *suiButton4, *suiButton1, *suiButton3;
+    QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *commitButton, *saveLineButton, *cancelEntryButton;
     QWidget *suiPanel1;        // the collapsible panel "Doklad"
     QToolButton *panelToggle;  // its header
     QGroupBox *changesGroup;   // "Změny standardních hodnot"

@@ -47,12 +47,12 @@ BottomPanel::BottomPanel(RegisterActions &actions, QWidget *parent) : QWidget(pa
     LMDButton2 = button(QStringLiteral("Nový doklad"), 80, "LMDButton2");
     LMDButton1 = button(QStringLiteral("Tisk dokladu"), 80, "LMDButton1");
     LMDButton1->setToolTip(QStringLiteral("Pravé tlačítko - další tisk"));
-    LMDButton3 = button(QStringLiteral("Konec"), 80, "LMDButton3");
+    quitButton = button(QStringLiteral("Konec"), 80, "LMDButton3");
     // Pressed, it leaves the focus where it is: leaving the centre field
     // reloads the lists, which with the server gone would only put error
     // boxes in the way of the end.
-    LMDButton3->setFocusPolicy(Qt::NoFocus);
-    connect(LMDButton3, &QPushButton::clicked, this, &BottomPanel::endClicked);
+    quitButton->setFocusPolicy(Qt::NoFocus);
+    connect(quitButton, &QPushButton::clicked, this, &BottomPanel::endClicked);
     connect(suiButton2, &QPushButton::clicked, this, &BottomPanel::manualClicked);
     connect(suiArrowButton1, &QToolButton::clicked, this, &BottomPanel::printMenuClicked);
     connect(LMDButton2, &QPushButton::clicked, actions.newVoucher, &QAction::trigger);
@@ -95,8 +95,8 @@ void BottomPanel::resizeEvent(QResizeEvent *event)
 void BottomPanel::arrange()
 {
     const int w = width();
-    LMDButton3->move(w - 89, 18);
-    LMDButton1->move(LMDButton3->x() - 85, 18);
+    quitButton->move(w - 89, 18);
+    LMDButton1->move(quitButton->x() - 85, 18);
     LMDButton2->move(LMDButton1->x() - 85, 18);
     suiArrowButton1->move(LMDButton2->x() - 12 - suiArrowButton1->width(), 18);
     suiButton3->move(suiArrowButton1->x() - suiButton3->width(), 18);

@@ -41,7 +41,7 @@ protected:
 
 private:
     QLabel *LMDLabelFill1, *LMDLabelFill2, *VrLed1;
-    QPushButton *suiButton2, *suiButton3, *LMDButton2, *LMDButton1, *LMDButton3;
+    QPushButton *suiButton2, *suiButton3, *LMDButton2, *LMDButton1, *quitButton;
     QToolButton *suiArrowButton1;
     QMenu *suiPopupMenu2;
 };

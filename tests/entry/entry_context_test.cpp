@@ -110,8 +110,8 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
             EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and platba = 'HOTOVĚ'"),
                       1);
             typeReceipt(d, 0, "100");
-            d.suiButton1->click();  // Zapsat
-            d.suiButton4->click();  // Přenést
+            d.saveLineButton->click();  // Zapsat
+            d.commitButton->click();    // Přenést
             EXPECT_FALSE(d.isVisible());
         });
     ASSERT_TRUE(shown);
@@ -168,9 +168,9 @@ TEST_F(EntryModule, AStoredLineIsShownReadOnlyAndNothingIsWritten)
                                            EXPECT_TRUE(d.isModal());
                                            EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
                                            EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
-                                           EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
+                                           EXPECT_FALSE(d.saveLineButton->isEnabled()) << "nothing can be written";
                                            EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
-                                           d.suiButton3->click();  // Storno
+                                           d.cancelEntryButton->click();  // Storno
                                            EXPECT_FALSE(d.isVisible());
                                        });
     EXPECT_TRUE(shown);

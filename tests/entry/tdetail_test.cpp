@@ -97,7 +97,7 @@ TEST_F(EntryWindow, ThirdLineCommitsWithoutPrenest)
 {
     auto w = newVoucher();
     EXPECT_EQ(w->windowTitle(), "Detail dokladu");
-    EXPECT_FALSE(w->suiButton4->isEnabled()) << "Přenést waits for the first line";
+    EXPECT_FALSE(w->commitButton->isEnabled()) << "Přenést waits for the first line";
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         if (i == 1)
@@ -109,10 +109,10 @@ TEST_F(EntryWindow, ThirdLineCommitsWithoutPrenest)
         }
         EXPECT_EQ(w->suiDBEdit15->text(), "121.00");
         EXPECT_EQ(w->zaok->text(), "0.00");
-        w->suiButton1->click();
+        w->saveLineButton->click();
         if (i < 3) {
             EXPECT_TRUE(w->isVisible());
-            EXPECT_TRUE(w->suiButton4->isEnabled());
+            EXPECT_TRUE(w->commitButton->isEnabled());
             EXPECT_FALSE(w->suiDBComboBox2->isEnabled()) << "the movement is the voucher's";
             EXPECT_EQ(w->suiDBEdit2->text(), QString::number(i + 1));
             EXPECT_EQ(w->suiDBEdit1->text(), QDate::currentDate().toString("yyyy") + "901001");
@@ -141,7 +141,7 @@ TEST_F(EntryWindow, RefusalsShowTheirTextAndKeepTheLine)
     w->suiDBEdit15->setText("121.50");
     w->suiDBEdit4Exit();  // the amount is typed over the computed one
     w->suiDBEdit15->setText("121.50");
-    w->suiButton1->click();
+    w->saveLineButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({"Doklad jen na celé Kč!"}));
     EXPECT_EQ(dialogs.icons().value(0), shell::DialogIcon::Stop);
     EXPECT_TRUE(w->isVisible());
@@ -154,7 +154,7 @@ TEST_F(EntryWindow, RefusalsShowTheirTextAndKeepTheLine)
     w->suiDBEdit15->setText("0");
     w->suiDBEdit3Exit();
     dialogs.buttons = {2};
-    w->suiButton1->click();
+    w->saveLineButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion}));
     EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
 }
@@ -163,9 +163,9 @@ TEST_F(EntryWindow, StornoStoresNothing)
 {
     auto w = newVoucher();
     typeReceipt(*w, 0, "100");
-    w->suiButton1->click();
+    w->saveLineButton->click();
     dialogs.messages.clear();
-    w->suiButton3->click();
+    w->cancelEntryButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({"Žádný nový doklad v pokladně!"}));
     EXPECT_EQ(dialogs.icons().value(0), shell::DialogIcon::Warning);
     EXPECT_EQ(w->result(), 7);
@@ -184,12 +184,12 @@ TEST_F(EntryWindow, ExpenditureBeyondTheBalanceIsRefused)
     w->suiDBEdit15Exit();
     EXPECT_EQ(w->suiDBEdit3->text(), "500.00");
     EXPECT_EQ(w->suiDBEdit4->text(), "0.00");
-    w->suiButton1->click();
-    w->suiButton4->click();
+    w->saveLineButton->click();
+    w->commitButton->click();
     EXPECT_EQ(dialogs.texts().last(), "Doklad nelze uložit, minusový stav!");
     EXPECT_TRUE(w->isVisible());
     w->stavkasy = 500;
-    w->suiButton4->click();
+    w->commitButton->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(count("select count(*) from pokladna where kc = 500 and pohyb = 'V'"), 1);
 }
@@ -216,7 +216,7 @@ TEST_F(EntryWindow, KeysAndViewMode)
     view.setDialogs(&dialogs);
     dialogs.messages.clear();
     view.show();
-    EXPECT_FALSE(view.suiButton1->isEnabled());
+    EXPECT_FALSE(view.saveLineButton->isEnabled());
     EXPECT_FALSE(view.suiDBComboBox1->isEnabled());
     EXPECT_EQ(view.suiDBComboBox1->currentText(), "V1 Nákup");
     EXPECT_EQ(view.suinumberedit1->currentText(), "21");
@@ -224,8 +224,8 @@ TEST_F(EntryWindow, KeysAndViewMode)
     EXPECT_TRUE(view.suiDBEdit5->isVisibleTo(&view)) << "an expenditure with VAT shows its DIČ";
     view.panelToggle->toggle();
     view.panelToggle->toggle();
-    EXPECT_FALSE(view.suiButton1->isEnabled()) << "expanding does not enable Zapsat in view mode";
-    view.suiButton3->click();
+    EXPECT_FALSE(view.saveLineButton->isEnabled()) << "expanding does not enable Zapsat in view mode";
+    view.cancelEntryButton->click();
     EXPECT_TRUE(dialogs.texts().isEmpty());
     EXPECT_EQ(view.result(), 7);
 }
@@ -271,7 +271,7 @@ TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
         k.change(*w);
         EXPECT_EQ(w->suinumberedit1->currentText(), QString::number(k.dph));
         EXPECT_EQ(w->zaok->text(), "0.00");
-        w->suiButton1->click();
+        w->saveLineButton->click();
         auto r = c().query("select dph, zakl, dan, kc, zaok from _pokl03 where cislo = 1");
         ASSERT_TRUE(r.next());
         EXPECT_EQ(r.toInt("dph"), k.dph);
@@ -329,7 +329,7 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
             w->suiDBEdit3->setText("100");
             w->suiDBEdit3Exit();
             dialogs.messages.clear();
-            w->suiButton1->click();
+            w->saveLineButton->click();
             EXPECT_EQ(dialogs.texts(), QStringList({kBadDate.arg(k.typed)}));
             EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
         }
@@ -376,7 +376,7 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
             EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)}));
             EXPECT_EQ(QApplication::focusWidget(), field);
             dialogs.messages.clear();
-            w->suiButton1->click();
+            w->saveLineButton->click();
             EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)})) << "not written as 0";
             EXPECT_EQ(count("select count(*) from _pokl03 where kc <> 0"), 0);
         }
@@ -427,7 +427,7 @@ TEST_F(EntryWindow, AmountBeyondTheLimitIsRefusedBeforeTheCommit)
         } else {
             EXPECT_TRUE(dialogs.texts().isEmpty());
         }
-        w->suiButton1->click();
+        w->saveLineButton->click();
         EXPECT_EQ(dialogs.texts(), QStringList({k.message})) << "refused again when the line is written";
         EXPECT_EQ(QApplication::focusWidget(), w->findChild<QWidget *>(k.focus));
         EXPECT_TRUE(dialogs.texts().value(0).contains("nejvýše 99 999 999,99 Kč"));
@@ -485,13 +485,13 @@ TEST_F(EntryWindow, EnterOnAButtonPressesThatButton)
 {
     auto w = activeVoucher();
     typeReceipt(*w, 0, "100");
-    w->suiButton1->setFocus();
+    w->saveLineButton->setFocus();
     dialogs.buttons = {2};  // "storno" to the question
     enter();
     EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion})) << "Enter on Zapsat writes the line";
 
     dialogs.messages.clear();
-    w->suiButton3->setFocus();
+    w->cancelEntryButton->setFocus();
     enter();
     EXPECT_EQ(dialogs.texts(), QStringList({kNoNewVoucher})) << "Enter on Storno is Storno";
     EXPECT_FALSE(w->isVisible());
@@ -509,7 +509,7 @@ TEST_F(EntryWindow, DicCopyButtonCopiesOnTheFirstClick)
     w->suiDBEdit9->setText("Nákup");
     w->suiDBEdit3->setText("100");
     w->suiDBEdit3Exit();
-    w->suiButton1->click();
+    w->saveLineButton->click();
     ASSERT_EQ(w->suiDBEdit2->text(), "2");
     ASSERT_EQ(QApplication::focusWidget(), w->suiDBComboBox1) << "the next line starts at the type";
     EXPECT_EQ(w->suiDBEdit5->text(), "");
@@ -535,7 +535,7 @@ TEST_F(EntryWindow, EscAndCloseAreStorno)
         SCOPED_TRACE(k.name);
         auto w = activeVoucher();
         typeReceipt(*w, 0, "100");
-        w->suiButton1->click();
+        w->saveLineButton->click();
         dialogs.messages.clear();
         w->suiDBEdit9->setFocus();
         k.leave(*w);
@@ -598,7 +598,7 @@ TEST_F(EntryWindow, EetReceiptIsRegisteredOnZapsat)
     auto w = newVoucher();
     typeEetReceipt(*w);
     EXPECT_EQ(w->suinumberedit1->currentText(), "21");
-    w->suiButton1->click();
+    w->saveLineButton->click();
     EXPECT_FALSE(w->isVisible()) << "an EET line commits at once";
     EXPECT_EQ(w->result(), 1);
 
@@ -646,7 +646,7 @@ TEST_F(EntryWindow, UnregisteredEetReceiptIsStoredWithoutFik)
 
         auto w = newVoucher();
         typeEetReceipt(*w);
-        w->suiButton1->click();
+        w->saveLineButton->click();
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->result(), 1);
         EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}) + k.messages);
@@ -669,7 +669,7 @@ TEST_F(EntryWindow, FailedHandOffIsReportedAndStoresNothing)
 
     auto w = newVoucher();
     typeEetReceipt(*w);
-    w->suiButton1->click();
+    w->saveLineButton->click();
     const QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
     EXPECT_EQ(texts.mid(0, 2), QStringList({kSaveLineQuestion, kCommitQuestion}));
@@ -687,7 +687,7 @@ TEST_F(EntryWindow, FailedHandOffIsReportedAndStoresNothing)
     // The sender works again: writing the line again registers and stores it.
     writeSenderIni(sender->ini(), database.options(), sim.caFile());
     dialogs.messages.clear();
-    w->suiButton1->click();
+    w->saveLineButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion, kCommitQuestion}));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), 1);
@@ -731,8 +731,8 @@ TEST_F(EntryWindow, FuelLineCarriesItsLitres)
         w->suiDBEdit9->setText("Tankování");
         w->suiDBEdit15->setText("1 210");
         w->suiDBEdit15Exit();
-        w->suiButton1->click();
-        w->suiButton4->click();
+        w->saveLineButton->click();
+        w->commitButton->click();
         ASSERT_FALSE(w->isVisible()) << dialogs.texts().join(" | ").toStdString();
         auto r = c().query("select pokdoklad, phm from pokladna");
         ASSERT_TRUE(r.next());

@@ -139,9 +139,9 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
             EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
-            EXPECT_FALSE(d.suiButton1->isEnabled()) << "nothing can be written";
+            EXPECT_FALSE(d.saveLineButton->isEnabled()) << "nothing can be written";
             EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
-            d.suiButton3->click();
+            d.cancelEntryButton->click();
             EXPECT_FALSE(d.isVisible());
         });
     EXPECT_TRUE(shown);
@@ -176,8 +176,8 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
             EXPECT_EQ(d.suiDBComboBox1->currentText(), "V1 Nákup") << "types of a line without movement";
             EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and eet = 'N'"), 1);
             typeReceipt(d, 0, "100");
-            d.suiButton1->click();  // Zapsat
-            d.suiButton4->click();  // Přenést
+            d.saveLineButton->click();  // Zapsat
+            d.commitButton->click();    // Přenést
             EXPECT_FALSE(d.isVisible());
         });
     ASSERT_TRUE(shown);
@@ -226,7 +226,7 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
             *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
             [&](VoucherEntryWindow &d) {
                 typeEetReceipt(d);
-                d.suiButton1->click();
+                d.saveLineButton->click();
                 EXPECT_FALSE(d.isVisible()) << "an EET line commits at once";
             });
         ASSERT_TRUE(shown);

@@ -223,8 +223,8 @@ private slots:
                 detail->suiDBEdit9->setText(QStringLiteral("Tržba"));
                 detail->suiDBEdit3->setText(QStringLiteral("100"));
                 detail->suiDBEdit3Exit();
-                detail->suiButton1->click();  // Zapsat
-                detail->suiButton4->click();  // Přenést
+                detail->saveLineButton->click();  // Zapsat
+                detail->commitButton->click();    // Přenést
                 state = Stored;
                 return;
             case Stored:
