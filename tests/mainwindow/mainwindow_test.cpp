@@ -555,6 +555,29 @@ private slots:
         QVERIFY(QDir().rmdir(folder.settingsFile()));
     }
 
+    void settingsFileIsWrittenBackByteForByte()
+    {
+        // A settings file as the program wrote it, every key set: started and
+        // ended, the program writes the very same bytes again.
+        QFile fixture(QStringLiteral(POKLADNA_SOURCE_DIR "/tests/fixtures/tilo05.INI"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray written = fixture.readAll();
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        folder.writeSettings(written);
+        ScriptedDialogs dialogs;
+        {
+            auto w = makeWindow(folder, dialogs);
+            QVERIFY(w->start());
+            w->close();
+        }
+        QVERIFY(dialogs.messages.empty());
+        QFile again(folder.settingsFile());
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        const QByteArray rewritten = again.readAll();
+        QVERIFY2(rewritten == written, rewritten.constData());
+    }
+
     void damagedSettingsStillStart()
     {
         testsupport::TestDatabase t;
