@@ -70,7 +70,7 @@ void reverse(shell::RegisterContext &main)
         s.centre = main.aktstredisko();
         s.programDir = main.programDir();
         s.makeBusy = shell::busyWindow(main.owner());
-        return entry::EetHandoff(s).odesli_na_eet(true);
+        return entry::EetHandoff(s).handOffToEet(true);
     };
     try {
         if (createReversal(main.connection(), main.dialogs(), request).status != ReversalStatus::Stored)

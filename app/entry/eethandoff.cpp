@@ -114,7 +114,7 @@ SenderRun runSender(const QString &programDir, const QString &argument, qint64 l
     return run;
 }
 
-HandoffOutcome EetHandoff::odesli_na_eet(bool selectionHasRows)
+HandoffOutcome EetHandoff::handOffToEet(bool selectionHasRows)
 {
     error_.clear();
     answer_.clear();
@@ -205,7 +205,7 @@ HandoffOutcome EetHandoff::registerVoucher()
     return {HandoffResult::Registered, {}};
 }
 
-int EetHandoff::odesli_neodeslane_na_eet()
+int EetHandoff::resendPendingSales()
 {
     error_.clear();
     const SenderRun count = runSender(s_.programDir, QStringLiteral("2|true"), kCountLimitMs);

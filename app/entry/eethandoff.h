@@ -73,10 +73,10 @@ public:
     // Registers the voucher of W; does nothing when the caller's selection
     // has no row. Nothing is shown but the busy window: the caller tells
     // the cashier the outcome's error.
-    HandoffOutcome odesli_na_eet(bool selectionHasRows = true);
+    HandoffOutcome handOffToEet(bool selectionHasRows = true);
     // Counts the pending sales and re-sends them. Returns the count; a
     // sender that did not start leaves its reason in lastError().
-    int odesli_neodeslane_na_eet();
+    int resendPendingSales();
 
     const QString &lastError() const { return error_; }
     const QString &lastAnswer() const { return answer_; }

@@ -39,7 +39,8 @@ double number(const QLineEdit *e)
 }  // namespace
 
 VoucherEntryWindow::VoucherEntryWindow(EntryContext &context, QWidget *parent)
-    : QDialog(parent), ctx(context), ownDialogs(std::make_unique<shell::WidgetDialogs>(this)), oznam(ownDialogs.get())
+    : QDialog(parent), ctx(context), ownDialogs(std::make_unique<shell::WidgetDialogs>(this)),
+      dialogs_(ownDialogs.get())
 {
     setWindowTitle(QStringLiteral("Detail dokladu"));
     buildControls();
@@ -55,97 +56,97 @@ void VoucherEntryWindow::buildControls()
             e->setMaxLength(maxLength);
         return e;
     };
-    suiDBEdit1 = edit(10);
-    suiDBEdit2 = edit();
-    for (QLineEdit *e : {suiDBEdit1, suiDBEdit2}) {
+    voucherNumberEdit = edit(10);
+    lineNumberEdit = edit();
+    for (QLineEdit *e : {voucherNumberEdit, lineNumberEdit}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
-    suiDBEdit11 = edit(3);
-    suiDBComboBox2 = new QComboBox(this);
-    suiDBComboBox2->addItems({QStringLiteral("P"), QStringLiteral("V")});
-    suiDBComboBox1 = new QComboBox(this);
-    DateEdit1 = new shell::DateEntry(this);
-    DateEdit1->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
+    centreEdit = edit(3);
+    movementBox = new QComboBox(this);
+    movementBox->addItems({QStringLiteral("P"), QStringLiteral("V")});
+    typeBox = new QComboBox(this);
+    voucherDate = new shell::DateEntry(this);
+    voucherDate->calendarWidget()->setWindowTitle(QStringLiteral("Datum dokladu"));
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);
-    DateEdit1->calendarWidget()->setWeekdayTextFormat(Qt::Saturday, weekend);
-    DateEdit1->calendarWidget()->setWeekdayTextFormat(Qt::Sunday, weekend);
-    suiDBEdit5 = edit(12);
-    suiButton5 = new QPushButton(QStringLiteral("←"), this);
-    suiButton5->setToolTip(QStringLiteral("z předchozí řádky"));
-    suiDBEdit10 = edit(15);
-    suiButton6 = new QPushButton(QStringLiteral("←"), this);
-    suiButton6->setToolTip(QStringLiteral("z předchozí řádky"));
-    suiDBEdit6 = edit();
-    suiDBEdit9 = edit(60);
-    suiDBEdit8 = edit(60);
-    suiDBEdit3 = edit();
-    suinumberedit1 = new QComboBox(this);
-    suinumberedit1->setEditable(true);
-    suiDBEdit4 = edit();
-    zaok = new QLabel(QStringLiteral(".00"), this);
-    suiDBEdit15 = edit();
-    QFont bold = suiDBEdit15->font();
+    voucherDate->calendarWidget()->setWeekdayTextFormat(Qt::Saturday, weekend);
+    voucherDate->calendarWidget()->setWeekdayTextFormat(Qt::Sunday, weekend);
+    taxIdEdit = edit(12);
+    copyTaxIdButton = new QPushButton(QStringLiteral("←"), this);
+    copyTaxIdButton->setToolTip(QStringLiteral("z předchozí řádky"));
+    variableSymbolEdit = edit(15);
+    copyVariableSymbolButton = new QPushButton(QStringLiteral("←"), this);
+    copyVariableSymbolButton->setToolTip(QStringLiteral("z předchozí řádky"));
+    litresEdit = edit();
+    descriptionEdit = edit(60);
+    partyEdit = edit(60);
+    baseEdit = edit();
+    rateBox = new QComboBox(this);
+    rateBox->setEditable(true);
+    vatEdit = edit();
+    roundingLabel = new QLabel(QStringLiteral(".00"), this);
+    totalEdit = edit();
+    QFont bold = totalEdit->font();
     bold.setBold(true);
-    suiDBEdit15->setFont(bold);
-    suiButton7 = new QPushButton(QStringLiteral("?"), this);
-    suiButton7->setToolTip(QStringLiteral("hledat ve kdysi vyplněných"));
-    suiButton2 = new QPushButton(QStringLiteral("Kalkulačka"), this);
+    totalEdit->setFont(bold);
+    findTaxIdButton = new QPushButton(QStringLiteral("?"), this);
+    findTaxIdButton->setToolTip(QStringLiteral("hledat ve kdysi vyplněných"));
+    calculatorButton = new QPushButton(QStringLiteral("Kalkulačka"), this);
     commitButton = new QPushButton(QStringLiteral("Přenést"), this);
     saveLineButton = new QPushButton(QStringLiteral("Zapsat"), this);
     saveLineButton->setDefault(true);
     cancelEntryButton = new QPushButton(QStringLiteral("Storno"), this);
     // Enter on a button presses that button, never the default one.
-    for (QPushButton *b :
-         {suiButton5, suiButton6, suiButton7, suiButton2, commitButton, saveLineButton, cancelEntryButton})
+    for (QPushButton *b : {copyTaxIdButton, copyVariableSymbolButton, findTaxIdButton, calculatorButton, commitButton,
+                           saveLineButton, cancelEntryButton})
         b->setAutoDefault(true);
-    suiDBEdit7 = edit(3);
-    suiComboBox1 = new QComboBox(this);
-    suiComboBox1->setEditable(true);
+    lineCentreEdit = edit(3);
+    lineRateBox = new QComboBox(this);
+    lineRateBox->setEditable(true);
 
     // The components by their names, for whoever looks them up.
-    const std::pair<QWidget *, const char *> named[] = {{suiDBEdit1, "suiDBEdit1"},
-                                                        {suiDBEdit2, "suiDBEdit2"},
-                                                        {suiDBEdit11, "suiDBEdit11"},
-                                                        {suiDBComboBox2, "suiDBComboBox2"},
-                                                        {suiDBComboBox1, "suiDBComboBox1"},
-                                                        {DateEdit1, "DateEdit1"},
-                                                        {suiDBEdit5, "suiDBEdit5"},
-                                                        {suiButton5, "suiButton5"},
-                                                        {suiDBEdit10, "suiDBEdit10"},
-                                                        {suiButton6, "suiButton6"},
-                                                        {suiDBEdit6, "suiDBEdit6"},
-                                                        {suiDBEdit9, "suiDBEdit9"},
-                                                        {suiDBEdit8, "suiDBEdit8"},
-                                                        {suiDBEdit3, "suiDBEdit3"},
-                                                        {suinumberedit1, "suinumberedit1"},
-                                                        {suiDBEdit4, "suiDBEdit4"},
-                                                        {zaok, "zaok"},
-                                                        {suiDBEdit15, "suiDBEdit15"},
-                                                        {suiButton7, "suiButton7"},
-                                                        {suiButton2, "suiButton2"},
-                                                        {commitButton, "suiButton4"},
-                                                        {saveLineButton, "suiButton1"},
-                                                        {cancelEntryButton, "suiButton3"},
-                                                        {suiDBEdit7, "suiDBEdit7"},
-                                                        {suiComboBox1, "suiComboBox1"}};
+    const std::pair<QWidget *, const char *> named[] = {{voucherNumberEdit, "voucherNumberEdit"},
+                                                        {lineNumberEdit, "lineNumberEdit"},
+                                                        {centreEdit, "centreEdit"},
+                                                        {movementBox, "movementBox"},
+                                                        {typeBox, "typeBox"},
+                                                        {voucherDate, "voucherDate"},
+                                                        {taxIdEdit, "taxIdEdit"},
+                                                        {copyTaxIdButton, "copyTaxIdButton"},
+                                                        {variableSymbolEdit, "variableSymbolEdit"},
+                                                        {copyVariableSymbolButton, "copyVariableSymbolButton"},
+                                                        {litresEdit, "litresEdit"},
+                                                        {descriptionEdit, "descriptionEdit"},
+                                                        {partyEdit, "partyEdit"},
+                                                        {baseEdit, "baseEdit"},
+                                                        {rateBox, "rateBox"},
+                                                        {vatEdit, "vatEdit"},
+                                                        {roundingLabel, "roundingLabel"},
+                                                        {totalEdit, "totalEdit"},
+                                                        {findTaxIdButton, "findTaxIdButton"},
+                                                        {calculatorButton, "calculatorButton"},
+                                                        {commitButton, "commitButton"},
+                                                        {saveLineButton, "saveLineButton"},
+                                                        {cancelEntryButton, "cancelEntryButton"},
+                                                        {lineCentreEdit, "lineCentreEdit"},
+                                                        {lineRateBox, "lineRateBox"}};
     for (const auto &[widget, name] : named)
         widget->setObjectName(QLatin1String(name));
 
-    labelPohyb = new QLabel(QStringLiteral("Pohyb"), this);
-    labelZeDne = new QLabel(QStringLiteral("Ze dne"), this);
-    labelDic = new QLabel(QStringLiteral("DIČ"), this);
-    labelPhm = new QLabel(QStringLiteral("Litrů PHM"), this);
-    labelIdentifikace = new QLabel(QStringLiteral("Identifikace příjemce, plátce"), this);
+    movementLabel = new QLabel(QStringLiteral("Pohyb"), this);
+    dateLabel = new QLabel(QStringLiteral("Ze dne"), this);
+    taxIdLabel = new QLabel(QStringLiteral("DIČ"), this);
+    litresLabel = new QLabel(QStringLiteral("Litrů PHM"), this);
+    partyLabel = new QLabel(QStringLiteral("Identifikace příjemce, plátce"), this);
 
     // The panel "Doklad" and, uncovered when it folds, the second group.
-    suiPanel1 = new QWidget(this);
-    auto *grid = new QGridLayout(suiPanel1);
+    voucherPanel = new QWidget(this);
+    auto *grid = new QGridLayout(voucherPanel);
     int row = 0;
     auto add = [&](const QString &caption, QWidget *w, QWidget *extra = nullptr, QLabel *label = nullptr) {
         if (!label)
-            label = new QLabel(caption, suiPanel1);
+            label = new QLabel(caption, voucherPanel);
         label->setBuddy(w);
         grid->addWidget(label, row, 0);
         grid->addWidget(w, row, 1);
@@ -153,22 +154,22 @@ void VoucherEntryWindow::buildControls()
             grid->addWidget(extra, row, 2);
         ++row;
     };
-    add(QStringLiteral("Číslo dokladu"), suiDBEdit1);
-    add(QStringLiteral("Řádek"), suiDBEdit2);
-    add(QStringLiteral("Nákl.stř.:"), suiDBEdit11);
-    add({}, suiDBComboBox2, nullptr, labelPohyb);
-    add(QStringLiteral("Typ"), suiDBComboBox1);
-    add({}, DateEdit1, nullptr, labelZeDne);
-    add({}, suiDBEdit5, suiButton5, labelDic);
-    add(QStringLiteral("Číslo (var.symbol)"), suiDBEdit10, suiButton6);
-    add({}, suiDBEdit6, nullptr, labelPhm);
-    add(QStringLiteral("Popis platby"), suiDBEdit9);
-    add({}, suiDBEdit8, suiButton7, labelIdentifikace);
-    add(QStringLiteral("Celkem základ DPH"), suiDBEdit3);
-    add(QStringLiteral("Sazba DPH"), suinumberedit1);
-    add(QStringLiteral("DPH"), suiDBEdit4);
-    add(QStringLiteral("Zaokrouhlení"), zaok);
-    add(QStringLiteral("Celkem Kč"), suiDBEdit15);
+    add(QStringLiteral("Číslo dokladu"), voucherNumberEdit);
+    add(QStringLiteral("Řádek"), lineNumberEdit);
+    add(QStringLiteral("Nákl.stř.:"), centreEdit);
+    add({}, movementBox, nullptr, movementLabel);
+    add(QStringLiteral("Typ"), typeBox);
+    add({}, voucherDate, nullptr, dateLabel);
+    add({}, taxIdEdit, copyTaxIdButton, taxIdLabel);
+    add(QStringLiteral("Číslo (var.symbol)"), variableSymbolEdit, copyVariableSymbolButton);
+    add({}, litresEdit, nullptr, litresLabel);
+    add(QStringLiteral("Popis platby"), descriptionEdit);
+    add({}, partyEdit, findTaxIdButton, partyLabel);
+    add(QStringLiteral("Celkem základ DPH"), baseEdit);
+    add(QStringLiteral("Sazba DPH"), rateBox);
+    add(QStringLiteral("DPH"), vatEdit);
+    add(QStringLiteral("Zaokrouhlení"), roundingLabel);
+    add(QStringLiteral("Celkem Kč"), totalEdit);
 
     panelToggle = new QToolButton(this);
     panelToggle->setText(QStringLiteral("Doklad"));
@@ -178,63 +179,62 @@ void VoucherEntryWindow::buildControls()
     panelToggle->setFocusPolicy(Qt::NoFocus);
     connect(panelToggle, &QToolButton::toggled, this, [this](bool folded) {
         if (folded)
-            suiPanel1Push();
+            foldVoucherPanel();
         else
-            suiPanel1Pop();
+            unfoldVoucherPanel();
     });
 
     changesGroup = new QGroupBox(QStringLiteral("Změny standardních hodnot"), this);
     auto *changes = new QGridLayout(changesGroup);
     auto *l7 = new QLabel(QStringLiteral("Nákladové středisko záznamu"), changesGroup);
-    l7->setBuddy(suiDBEdit7);
+    l7->setBuddy(lineCentreEdit);
     auto *l1 = new QLabel(QStringLiteral("DPH v záznamu"), changesGroup);
-    l1->setBuddy(suiComboBox1);
+    l1->setBuddy(lineRateBox);
     changes->addWidget(l7, 0, 0);
-    changes->addWidget(suiDBEdit7, 0, 1);
+    changes->addWidget(lineCentreEdit, 0, 1);
     changes->addWidget(l1, 1, 0);
-    changes->addWidget(suiComboBox1, 1, 1);
+    changes->addWidget(lineRateBox, 1, 1);
     changesGroup->hide();
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {suiButton2, commitButton, saveLineButton, cancelEntryButton})
+    for (QPushButton *b : {calculatorButton, commitButton, saveLineButton, cancelEntryButton})
         buttons->addWidget(b);
     auto *main = new QVBoxLayout(this);
     main->addWidget(panelToggle);
-    main->addWidget(suiPanel1);
+    main->addWidget(voucherPanel);
     main->addWidget(changesGroup);
     main->addLayout(buttons);
 
-    connect(suiDBComboBox2, &QComboBox::currentIndexChanged, this, [this] {
+    connect(movementBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading)
-            suiDBComboBox2Change();
+            movementChanged();
     });
-    connect(suiDBComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+    connect(typeBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading)
-            suiDBComboBox1Change();
+            typeChanged();
     });
-    connect(suinumberedit1, &QComboBox::currentTextChanged, this, &VoucherEntryWindow::rateChanged);
-    connect(suiDBEdit3, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
-    connect(suiDBEdit4, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
-    connect(suiButton5, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton5Click);
-    connect(suiButton6, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton6Click);
-    connect(suiButton7, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton7Click);
-    connect(suiButton2, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton2Click);
-    connect(saveLineButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton1Click);
-    connect(commitButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton4Click);
-    connect(cancelEntryButton, &QPushButton::clicked, this, &VoucherEntryWindow::suiButton3Click);
+    connect(rateBox, &QComboBox::currentTextChanged, this, &VoucherEntryWindow::rateChanged);
+    connect(baseEdit, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
+    connect(vatEdit, &QLineEdit::textEdited, this, [this] { amountSource = AmountSource::Base; });
+    connect(copyTaxIdButton, &QPushButton::clicked, this, &VoucherEntryWindow::copyTaxId);
+    connect(copyVariableSymbolButton, &QPushButton::clicked, this, &VoucherEntryWindow::copyVariableSymbol);
+    connect(findTaxIdButton, &QPushButton::clicked, this, &VoucherEntryWindow::findTaxId);
+    connect(calculatorButton, &QPushButton::clicked, this, &VoucherEntryWindow::openCalculator);
+    connect(saveLineButton, &QPushButton::clicked, this, &VoucherEntryWindow::saveLine);
+    connect(commitButton, &QPushButton::clicked, this, &VoucherEntryWindow::commitEntry);
+    connect(cancelEntryButton, &QPushButton::clicked, this, &VoucherEntryWindow::cancelEntry);
 
     // The rows a type shows or hides keep their room, so that nothing moves
     // under the cashier's eyes and the window needs one size only.
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{labelDic, suiDBEdit5, suiButton5, labelPhm, suiDBEdit6, suiButton7}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{taxIdLabel, taxIdEdit, copyTaxIdButton, litresLabel, litresEdit,
+                                                       findTaxIdButton}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
     }
 
-    inputs = {suiDBEdit11,    suiDBComboBox2, suiDBComboBox1, DateEdit1,  suiDBEdit5,
-              suiDBEdit10,    suiDBEdit6,     suiDBEdit9,     suiDBEdit8, suiDBEdit3,
-              suinumberedit1, suiDBEdit4,     suiDBEdit15,    suiDBEdit7, suiComboBox1};
+    inputs = {centreEdit, movementBox, typeBox, voucherDate, taxIdEdit, variableSymbolEdit, litresEdit, descriptionEdit,
+              partyEdit,  baseEdit,    rateBox, vatEdit,     totalEdit, lineCentreEdit,     lineRateBox};
     for (QWidget *w : inputs)
         w->installEventFilter(this);
     setTabOrder();
@@ -250,20 +250,37 @@ void VoucherEntryWindow::buildControls()
         }
     }
     rates = ratesForDate(QDate::currentDate());
-    suinumberedit1->addItems(rates.rateItems);
-    suinumberedit1->setEditText(stored);
-    suiComboBox1->addItems(rates.recordItems);
-    suiComboBox1->setEditText(QString());
+    rateBox->addItems(rates.rateItems);
+    rateBox->setEditText(stored);
+    lineRateBox->addItems(rates.recordItems);
+    lineRateBox->setEditText(QString());
 }
 
 void VoucherEntryWindow::setTabOrder()
 {
     // The window's order, top to bottom; each copy button after its edit.
-    const QList<QWidget *> order{suiDBEdit11,    suiDBComboBox2,   suiDBComboBox1, DateEdit1,      suiDBEdit5,
-                                 suiButton5,     suiDBEdit10,      suiButton6,     suiDBEdit6,     suiDBEdit9,
-                                 suiDBEdit8,     suiButton7,       suiDBEdit3,     suinumberedit1, suiDBEdit4,
-                                 suiDBEdit15,    suiDBEdit7,       suiComboBox1,   suiButton2,     commitButton,
-                                 saveLineButton, cancelEntryButton};
+    const QList<QWidget *> order{centreEdit,
+                                 movementBox,
+                                 typeBox,
+                                 voucherDate,
+                                 taxIdEdit,
+                                 copyTaxIdButton,
+                                 variableSymbolEdit,
+                                 copyVariableSymbolButton,
+                                 litresEdit,
+                                 descriptionEdit,
+                                 partyEdit,
+                                 findTaxIdButton,
+                                 baseEdit,
+                                 rateBox,
+                                 vatEdit,
+                                 totalEdit,
+                                 lineCentreEdit,
+                                 lineRateBox,
+                                 calculatorButton,
+                                 commitButton,
+                                 saveLineButton,
+                                 cancelEntryButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -280,18 +297,17 @@ bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event)
         if ((key->modifiers() & Qt::KeypadModifier) &&
             (key->key() == Qt::Key_Comma || key->key() == Qt::Key_Period || key->key() == Qt::Key_Delete ||
              key->nativeVirtualKey() == 110) &&
-            (watched == suiDBEdit3 || watched == suiDBEdit4 || watched == suiDBEdit15) &&
-            key->key() != Qt::Key_Delete) {
+            (watched == baseEdit || watched == vatEdit || watched == totalEdit) && key->key() != Qt::Key_Delete) {
             static_cast<QLineEdit *>(watched)->insert(QStringLiteral("."));
             return true;
         }
     } else if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !loading) {
-            if (watched == suiDBComboBox1)
-                suiDBComboBox1Enter();
-            else if (watched == suinumberedit1)
-                suinumberedit1Enter();
+            if (watched == typeBox)
+                typeEntered();
+            else if (watched == rateBox)
+                rateEntered();
         }
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -304,22 +320,22 @@ bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool VoucherEntryWindow::leaveField(QWidget *field)
 {
-    if (field == suiDBComboBox2)
-        suiDBComboBox2Exit();
-    else if (field == suiDBComboBox1)
-        suiDBComboBox1Exit();
-    else if (field == DateEdit1)
-        return DateEdit1Exit();
-    else if (field == suiDBEdit3 || field == suinumberedit1 || field == suiComboBox1)
-        return (field != suiDBEdit3 || withinLimit(suiDBEdit3)) && suiDBEdit3Exit();
-    else if (field == suiDBEdit4)
-        return withinLimit(suiDBEdit4) && suiDBEdit4Exit();
-    else if (field == suiDBEdit15)
-        return withinLimit(suiDBEdit15) && suiDBEdit15Exit();
-    else if (field == suiDBEdit5)
-        suiDBEdit5Exit();
-    else if (field == suiDBEdit6)
-        return readable(suiDBEdit6) && withinLimit(suiDBEdit6);
+    if (field == movementBox)
+        movementLeft();
+    else if (field == typeBox)
+        typeLeft();
+    else if (field == voucherDate)
+        return dateLeft();
+    else if (field == baseEdit || field == rateBox || field == lineRateBox)
+        return (field != baseEdit || withinLimit(baseEdit)) && baseLeft();
+    else if (field == vatEdit)
+        return withinLimit(vatEdit) && vatLeft();
+    else if (field == totalEdit)
+        return withinLimit(totalEdit) && totalLeft();
+    else if (field == taxIdEdit)
+        taxIdLeft();
+    else if (field == litresEdit)
+        return readable(litresEdit) && withinLimit(litresEdit);
     return true;
 }
 
@@ -358,7 +374,7 @@ bool VoucherEntryWindow::readable(QLineEdit *edit)
 {
     if (parseAmount(edit->text()))
         return true;
-    oznam->error(kCaption, kNotAnAmount.arg(edit->text().trimmed()));
+    dialogs_->error(kCaption, kNotAnAmount.arg(edit->text().trimmed()));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     return false;
@@ -370,15 +386,15 @@ bool VoucherEntryWindow::withinLimit(QLineEdit *edit)
     const auto value = parseAmount(edit->text());
     if (ctx.viewMode || !value || withinAmountLimit(*value))
         return true;
-    const bool litres = edit == suiDBEdit6;
+    const bool litres = edit == litresEdit;
     QString caption = QStringLiteral("Celkem Kč");
-    if (edit == suiDBEdit3)
+    if (edit == baseEdit)
         caption = QStringLiteral("Celkem základ DPH");
-    else if (edit == suiDBEdit4)
+    else if (edit == vatEdit)
         caption = QStringLiteral("DPH");
     else if (litres)
         caption = QStringLiteral("Litrů PHM");
-    oznam->error(kCaption, amountOutOfRange(caption, *value, litres ? QStringLiteral("l") : QStringLiteral("Kč")));
+    dialogs_->error(kCaption, amountOutOfRange(caption, *value, litres ? QStringLiteral("l") : QStringLiteral("Kč")));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     return false;
@@ -388,10 +404,10 @@ void VoucherEntryWindow::rateChanged()
 {
     if (loading || ctx.viewMode || !saveLineButton->isEnabled())
         return;
-    if (!parseAmount(suiDBEdit3->text()) || !parseAmount(suiDBEdit4->text()) || !parseAmount(suiDBEdit15->text()))
+    if (!parseAmount(baseEdit->text()) || !parseAmount(vatEdit->text()) || !parseAmount(totalEdit->text()))
         return;  // told when the field is left or the line written
-    const bool noSplit = suiDBComboBox2->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
-    if (const auto a = afterRateChange(amounts(), suinumberedit1->currentText(), amountSource, noSplit)) {
+    const bool noSplit = movementBox->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
+    if (const auto a = afterRateChange(amounts(), rateBox->currentText(), amountSource, noSplit)) {
         setAmounts(*a);
         refreshLabel();
     }
@@ -399,12 +415,12 @@ void VoucherEntryWindow::rateChanged()
 
 const QStringList &VoucherEntryWindow::typeList() const
 {
-    return suiDBComboBox2->currentText() == QLatin1String("P") ? ctx.typyP : ctx.typyV;
+    return movementBox->currentText() == QLatin1String("P") ? ctx.typyP : ctx.typyV;
 }
 
 TypeEntry VoucherEntryWindow::selectedType() const
 {
-    const int i = suiDBComboBox1->currentIndex();
+    const int i = typeBox->currentIndex();
     const QStringList &list = typeList();
     return i >= 0 && i < list.size() ? TypeEntry::parse(list.at(i)) : TypeEntry{};
 }
@@ -412,16 +428,16 @@ TypeEntry VoucherEntryWindow::selectedType() const
 void VoucherEntryWindow::fillTypes(const QStringList &entries)
 {
     loading = true;
-    suiDBComboBox1->clear();
-    suiDBComboBox1->addItems(typeItems(entries));
-    suiDBComboBox1->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    typeBox->clear();
+    typeBox->addItems(typeItems(entries));
+    typeBox->setCurrentIndex(entries.isEmpty() ? -1 : 0);
     loading = false;
     setDropDownRows();
 }
 
 void VoucherEntryWindow::setDropDownRows()
 {
-    suiDBComboBox1->setMaxVisibleItems(suiDBComboBox1->count() <= 10 ? 8 : 15);
+    typeBox->setMaxVisibleItems(typeBox->count() <= 10 ? 8 : 15);
 }
 
 void VoucherEntryWindow::loadLine()
@@ -429,21 +445,21 @@ void VoucherEntryWindow::loadLine()
     const auto current = lastLine(*ctx.connection, ctx.pracovnitab);
     line = current.value_or(LineValues{});
     loading = true;
-    suiDBEdit1->setText(line.pokdoklad);
-    suiDBEdit2->setText(QString::number(line.cislo));
-    suiDBEdit11->setText(line.nstredisko);
-    suiDBEdit7->setText(line.nstredisko);
+    voucherNumberEdit->setText(line.pokdoklad);
+    lineNumberEdit->setText(QString::number(line.cislo));
+    centreEdit->setText(line.nstredisko);
+    lineCentreEdit->setText(line.nstredisko);
     // A new voucher's line has no movement yet; it is offered the
     // expenditure types, so it starts as an expenditure.
-    suiDBComboBox2->setCurrentIndex(line.pohyb == QLatin1String("P") ? 0 : 1);
-    suiDBEdit5->setText(line.dic);
-    suiDBEdit10->setText(line.poradovec);
-    suiDBEdit6->setText(appcommon::formatAmount(line.phm));
-    suiDBEdit9->setText(line.text);
-    suiDBEdit8->setText(line.identifik);
-    suiDBEdit3->setText(appcommon::formatAmount(line.zakl));
-    suiDBEdit4->setText(appcommon::formatAmount(line.dan));
-    suiDBEdit15->setText(appcommon::formatAmount(line.kc));
+    movementBox->setCurrentIndex(line.pohyb == QLatin1String("P") ? 0 : 1);
+    taxIdEdit->setText(line.dic);
+    variableSymbolEdit->setText(line.poradovec);
+    litresEdit->setText(appcommon::formatAmount(line.phm));
+    descriptionEdit->setText(line.text);
+    partyEdit->setText(line.identifik);
+    baseEdit->setText(appcommon::formatAmount(line.zakl));
+    vatEdit->setText(appcommon::formatAmount(line.dan));
+    totalEdit->setText(appcommon::formatAmount(line.kc));
     amountSource = AmountSource::Base;
     loading = false;
 }
@@ -451,78 +467,78 @@ void VoucherEntryWindow::loadLine()
 LineValues VoucherEntryWindow::gatherLine() const
 {
     LineValues l = line;
-    l.pohyb = suiDBComboBox2->currentText();
-    l.nstredisko = changesGroup->isVisible() ? suiDBEdit7->text() : suiDBEdit11->text();
-    l.dic = suiDBEdit5->text();
-    l.poradovec = suiDBEdit10->text();
+    l.pohyb = movementBox->currentText();
+    l.nstredisko = changesGroup->isVisible() ? lineCentreEdit->text() : centreEdit->text();
+    l.dic = taxIdEdit->text();
+    l.poradovec = variableSymbolEdit->text();
     // Litres belong to a fuel line only; the edit of another type is hidden.
-    l.phm = suiDBEdit6->isHidden() ? 0 : number(suiDBEdit6);
-    l.text = suiDBEdit9->text();
-    l.identifik = suiDBEdit8->text();
-    l.zakl = number(suiDBEdit3);
-    l.dan = number(suiDBEdit4);
-    l.kc = number(suiDBEdit15);
+    l.phm = litresEdit->isHidden() ? 0 : number(litresEdit);
+    l.text = descriptionEdit->text();
+    l.identifik = partyEdit->text();
+    l.zakl = number(baseEdit);
+    l.dan = number(vatEdit);
+    l.kc = number(totalEdit);
     return l;
 }
 
 Amounts VoucherEntryWindow::amounts() const
 {
-    return {number(suiDBEdit3), number(suiDBEdit4), number(suiDBEdit15)};
+    return {number(baseEdit), number(vatEdit), number(totalEdit)};
 }
 
 void VoucherEntryWindow::setAmounts(const Amounts &a)
 {
-    suiDBEdit3->setText(appcommon::formatAmount(a.zakl));
-    suiDBEdit4->setText(appcommon::formatAmount(a.dan));
-    suiDBEdit15->setText(appcommon::formatAmount(a.kc));
+    baseEdit->setText(appcommon::formatAmount(a.zakl));
+    vatEdit->setText(appcommon::formatAmount(a.dan));
+    totalEdit->setText(appcommon::formatAmount(a.kc));
 }
 
 void VoucherEntryWindow::refreshLabel()
 {
-    zaok->setText(formatRounding(ctx.viewMode ? line.zaok : amounts().rounding()));
+    roundingLabel->setText(formatRounding(ctx.viewMode ? line.zaok : amounts().rounding()));
 }
 
 void VoucherEntryWindow::setDicGroupVisible(bool visible)
 {
-    labelDic->setVisible(visible);
-    suiDBEdit5->setVisible(visible);
-    suiButton5->setVisible(visible);
+    taxIdLabel->setVisible(visible);
+    taxIdEdit->setVisible(visible);
+    copyTaxIdButton->setVisible(visible);
 }
 
 void VoucherEntryWindow::updateSearchButton()
 {
-    suiButton7->setVisible(suiDBComboBox2->currentText() == QLatin1String("V") &&
-                           QFile::exists(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"))) &&
-                           !suiDBEdit5->isHidden());
+    findTaxIdButton->setVisible(movementBox->currentText() == QLatin1String("V") &&
+                                QFile::exists(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt"))) &&
+                                !taxIdEdit->isHidden());
 }
 
 void VoucherEntryWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareForShow();
 }
 
-void VoucherEntryWindow::FormShow()
+void VoucherEntryWindow::prepareForShow()
 {
     loadLine();
-    suiButton7->hide();
+    findTaxIdButton->hide();
     setDicGroupVisible(false);
-    labelPhm->hide();
-    suiDBEdit6->hide();
-    pamatujDic.clear();
-    pamatujVs.clear();
+    litresLabel->hide();
+    litresEdit->hide();
+    lastTaxId.clear();
+    lastVariableSymbol.clear();
 
-    for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, labelPohyb, labelZeDne, suiDBEdit8,
-                                                       labelIdentifikace, suiDBEdit4, suiDBEdit3, DateEdit1})
+    for (QWidget *w : std::initializer_list<QWidget *>{movementBox, movementLabel, dateLabel, partyEdit, partyLabel,
+                                                       vatEdit, baseEdit, voucherDate})
         w->setEnabled(true);
     commitButton->setEnabled(false);
-    DateEdit1->setDate(QDate::currentDate());
+    voucherDate->setDate(QDate::currentDate());
     for (QWidget *w :
-         std::initializer_list<QWidget *>{suiDBComboBox1, suinumberedit1, suiDBEdit10, suiDBEdit15, suiDBEdit9})
+         std::initializer_list<QWidget *>{typeBox, rateBox, variableSymbolEdit, totalEdit, descriptionEdit})
         w->setEnabled(true);
     loading = true;
-    suiDBComboBox1->setCurrentIndex(suiDBComboBox1->count() > 0 ? 0 : -1);
+    typeBox->setCurrentIndex(typeBox->count() > 0 ? 0 : -1);
     loading = false;
 
     if (ctx.viewMode) {
@@ -530,39 +546,39 @@ void VoucherEntryWindow::FormShow()
         saveLineButton->setEnabled(false);
         cancelEntryButton->setFocus();
         int found = 0;
-        for (int i = 0; i < suiDBComboBox1->count(); ++i)
-            if (typeCode(suiDBComboBox1->itemText(i)) == line.typ) {
+        for (int i = 0; i < typeBox->count(); ++i)
+            if (typeCode(typeBox->itemText(i)) == line.typ) {
                 found = i;
                 break;
             }
         loading = true;
-        suiDBComboBox1->setCurrentIndex(suiDBComboBox1->count() > 0 ? found : -1);
+        typeBox->setCurrentIndex(typeBox->count() > 0 ? found : -1);
         loading = false;
-        suiDBComboBox1->setEnabled(false);
-        suiDBComboBox2->setEnabled(false);
-        suinumberedit1->setEnabled(false);
-        suinumberedit1->setEditText(QString::number(line.dph));
+        typeBox->setEnabled(false);
+        movementBox->setEnabled(false);
+        rateBox->setEnabled(false);
+        rateBox->setEditText(QString::number(line.dph));
         if (line.zedne.isValid())
-            DateEdit1->setDate(line.zedne);
+            voucherDate->setDate(line.zedne);
     }
     setDropDownRows();
     if (ctx.viewMode) {
         refreshLabel();
         setDicGroupVisible(line.pohyb == QLatin1String("V") && line.dph != 0);
-        const bool fuel = field(suiDBComboBox1->currentText(), 0, QLatin1Char(' ')).startsWith(QLatin1String("PH"));
-        labelPhm->setVisible(fuel);
-        suiDBEdit6->setVisible(fuel);
+        const bool fuel = field(typeBox->currentText(), 0, QLatin1Char(' ')).startsWith(QLatin1String("PH"));
+        litresLabel->setVisible(fuel);
+        litresEdit->setVisible(fuel);
     } else {
         // The type chosen at the start counts as applied, so that the line
         // carries its EET mark and rate even when the box is never touched.
-        rates = ratesForDate(DateEdit1->date());
+        rates = ratesForDate(voucherDate->date());
         applyType();
         refreshLabel();
-        suiDBComboBox2->setFocus();
+        movementBox->setFocus();
     }
 }
 
-void VoucherEntryWindow::FormClose()
+void VoucherEntryWindow::saveOnClose()
 {
     saveLineButton->setEnabled(true);
     saveRateText();
@@ -594,7 +610,7 @@ void VoucherEntryWindow::placeWindow()
 
 void VoucherEntryWindow::done(int result)
 {
-    FormClose();
+    saveOnClose();
     QDialog::done(result);
 }
 
@@ -604,56 +620,56 @@ void VoucherEntryWindow::saveRateText()
         return;
     try {
         auto file = ini::IniFile::load(ctx.settingsFile.toStdString());
-        file.setValue(kSettingsSection, kRateKey, suinumberedit1->currentText().toStdString());
+        file.setValue(kSettingsSection, kRateKey, rateBox->currentText().toStdString());
         file.save(ctx.settingsFile.toStdString(), 0600);
     } catch (const std::exception &) {
         // The rate text is a convenience; an unwritable file costs nothing else.
     }
 }
 
-void VoucherEntryWindow::suiDBComboBox2Change()
+void VoucherEntryWindow::movementChanged()
 {
     fillTypes(typeList());
     applyType();
 }
 
-void VoucherEntryWindow::suiDBComboBox2Exit()
+void VoucherEntryWindow::movementLeft()
 {
-    if (suiDBComboBox1->count() == 0)
+    if (typeBox->count() == 0)
         return;
     loading = true;
-    suiDBComboBox1->setCurrentIndex(0);
+    typeBox->setCurrentIndex(0);
     loading = false;
-    line.typ = typeCode(suiDBComboBox1->currentText());
-    line.predko = suiDBComboBox1->currentText();
+    line.typ = typeCode(typeBox->currentText());
+    line.predko = typeBox->currentText();
 }
 
-void VoucherEntryWindow::suiDBComboBox1Enter()
+void VoucherEntryWindow::typeEntered()
 {
     int found = -1;
-    for (int i = 0; i < suiDBComboBox1->count(); ++i)
-        if (typeCode(suiDBComboBox1->itemText(i)) == line.typ) {
+    for (int i = 0; i < typeBox->count(); ++i)
+        if (typeCode(typeBox->itemText(i)) == line.typ) {
             found = i;
             break;
         }
     loading = true;
-    suiDBComboBox1->setCurrentIndex(found >= 0 ? found : (suiDBComboBox1->count() > 0 ? 0 : -1));
+    typeBox->setCurrentIndex(found >= 0 ? found : (typeBox->count() > 0 ? 0 : -1));
     loading = false;
 }
 
-void VoucherEntryWindow::suiDBComboBox1Change()
+void VoucherEntryWindow::typeChanged()
 {
     if (saveLineButton->isEnabled())
         applyType();
 }
 
-void VoucherEntryWindow::suiDBComboBox1Exit()
+void VoucherEntryWindow::typeLeft()
 {
     if (!saveLineButton->isEnabled())
         return;
-    if (suiDBComboBox1->currentIndex() < 0 && suiDBComboBox1->count() > 0) {
+    if (typeBox->currentIndex() < 0 && typeBox->count() > 0) {
         loading = true;
-        suiDBComboBox1->setCurrentIndex(0);
+        typeBox->setCurrentIndex(0);
         loading = false;
     }
     applyType();
@@ -661,22 +677,22 @@ void VoucherEntryWindow::suiDBComboBox1Exit()
 
 void VoucherEntryWindow::applyType()
 {
-    if (suiDBComboBox1->currentIndex() < 0)
+    if (typeBox->currentIndex() < 0)
         return;
     const TypeEntry e = selectedType();
-    line.typ = typeCode(suiDBComboBox1->currentText());
+    line.typ = typeCode(typeBox->currentText());
     line.eet = e.eet;
-    line.predko = suiDBComboBox1->currentText();
-    suinumberedit1->setEnabled(true);
-    suiDBEdit4->setEnabled(true);
-    suiDBEdit3->setEnabled(true);
+    line.predko = typeBox->currentText();
+    rateBox->setEnabled(true);
+    vatEdit->setEnabled(true);
+    baseEdit->setEnabled(true);
 
     auto lockRate = [this](const QString &code) {
         if (const auto r = rateForCode(rates.rateItems, code))
-            suinumberedit1->setEditText(*r);
-        suinumberedit1->setEnabled(false);
+            rateBox->setEditText(*r);
+        rateBox->setEnabled(false);
     };
-    const bool receipt = suiDBComboBox2->currentText() == QLatin1String("P");
+    const bool receipt = movementBox->currentText() == QLatin1String("P");
     if (receipt && (e.sazba == "N" || e.sazba == "0" || e.sazba == "V" || e.sazba == "S"))
         lockRate(e.sazba);
     // The groups are set once to what the type asks: hiding a shown "←"
@@ -685,72 +701,72 @@ void VoucherEntryWindow::applyType()
     // as a stored fuel line shows them.
     bool dic = false;
     const bool fuel = e.isFuel();
-    if (suiDBComboBox2->currentText() == QLatin1String("V")) {
+    if (movementBox->currentText() == QLatin1String("V")) {
         if (e.sazba == "N") {
             lockRate(e.sazba);
             dic = true;
         } else if (e.sazba == "0") {
             lockRate(e.sazba);
         } else if (!e.koddp.isEmpty()) {
-            suiDBEdit4->setEnabled(false);
-            suiDBEdit3->setEnabled(false);
-            suinumberedit1->setEnabled(false);
+            vatEdit->setEnabled(false);
+            baseEdit->setEnabled(false);
+            rateBox->setEnabled(false);
         } else if (e.sazba == "V" || e.sazba == "S") {
             lockRate(e.sazba);
             dic = true;
         }
     }
     setDicGroupVisible(dic);
-    labelPhm->setVisible(fuel);
-    suiDBEdit6->setVisible(fuel);
+    litresLabel->setVisible(fuel);
+    litresEdit->setVisible(fuel);
     updateSearchButton();
 }
 
-bool VoucherEntryWindow::DateEdit1Exit()
+bool VoucherEntryWindow::dateLeft()
 {
-    const TypedDate typed = DateEdit1->typed();
+    const TypedDate typed = voucherDate->typed();
     if (typed.state == TypedDate::Invalid) {
-        oznam->error(kCaption, kBadDate.arg(DateEdit1->text().trimmed()));
-        DateEdit1->setFocus(Qt::OtherFocusReason);
+        dialogs_->error(kCaption, kBadDate.arg(voucherDate->text().trimmed()));
+        voucherDate->setFocus(Qt::OtherFocusReason);
         return false;
     }
     if (typed.state == TypedDate::Valid)
-        DateEdit1->setDate(typed.date);
-    suinumberedit1Enter();
-    suiDBComboBox1Exit();
+        voucherDate->setDate(typed.date);
+    rateEntered();
+    typeLeft();
     return true;
 }
 
-void VoucherEntryWindow::suinumberedit1Enter()
+void VoucherEntryWindow::rateEntered()
 {
-    rates = ratesForDate(DateEdit1->date());
-    suinumberedit1->clear();
-    suinumberedit1->addItems(rates.rateItems);
-    suinumberedit1->setEditText(rates.rateText);
-    const QString record = suiComboBox1->currentText();
-    suiComboBox1->clear();
-    suiComboBox1->addItems(rates.recordItems);
-    suiComboBox1->setEditText(record);
+    rates = ratesForDate(voucherDate->date());
+    rateBox->clear();
+    rateBox->addItems(rates.rateItems);
+    rateBox->setEditText(rates.rateText);
+    const QString record = lineRateBox->currentText();
+    lineRateBox->clear();
+    lineRateBox->addItems(rates.recordItems);
+    lineRateBox->setEditText(record);
 }
 
-bool VoucherEntryWindow::suiDBEdit3Exit()
+bool VoucherEntryWindow::baseLeft()
 {
     if (!saveLineButton->isEnabled())
         return true;
-    if (!readable(suiDBEdit3))
+    if (!readable(baseEdit))
         return false;
-    if (number(suiDBEdit3) == 0)
+    if (number(baseEdit) == 0)
         return true;
-    if (!readable(suiDBEdit4) || !readable(suiDBEdit15))
+    if (!readable(vatEdit) || !readable(totalEdit))
         return false;
-    setAmounts(afterBase(amounts(), suinumberedit1->currentText()));
+    setAmounts(afterBase(amounts(), rateBox->currentText()));
     refreshLabel();
     return true;
 }
 
-bool VoucherEntryWindow::suiDBEdit4Exit()
+bool VoucherEntryWindow::vatLeft()
 {
-    for (QLineEdit *e : {suiDBEdit4, suiDBEdit3, suiDBEdit15})
+    for (QLineEdit *e : {vatEdit, baseEdit, totalEdit})
         if (!readable(e))
             return false;
     setAmounts(afterVat(amounts()));
@@ -758,18 +774,18 @@ bool VoucherEntryWindow::suiDBEdit4Exit()
     return true;
 }
 
-bool VoucherEntryWindow::suiDBEdit15Exit()
+bool VoucherEntryWindow::totalLeft()
 {
     if (!saveLineButton->isEnabled())
         return true;
-    for (QLineEdit *e : {suiDBEdit15, suiDBEdit3, suiDBEdit4})
+    for (QLineEdit *e : {totalEdit, baseEdit, vatEdit})
         if (!readable(e))
             return false;
-    const bool noSplit = suiDBComboBox2->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
+    const bool noSplit = movementBox->currentText() == QLatin1String("V") && !selectedType().koddp.isEmpty();
     const Amounts before = amounts();
-    const auto a = afterAmount(before, suinumberedit1->currentText(), noSplit);
+    const auto a = afterAmount(before, rateBox->currentText(), noSplit);
     if (!a) {
-        oznam->error(kCaption, QStringLiteral("'%1' není platné celé číslo").arg(suinumberedit1->currentText()));
+        dialogs_->error(kCaption, QStringLiteral("'%1' není platné celé číslo").arg(rateBox->currentText()));
         return true;
     }
     // A split amount is what the customer pays: a new rate splits it again.
@@ -780,70 +796,70 @@ bool VoucherEntryWindow::suiDBEdit15Exit()
     return true;
 }
 
-void VoucherEntryWindow::suiDBEdit5Exit()
+void VoucherEntryWindow::taxIdLeft()
 {
-    QString dic = suiDBEdit5->text();
+    QString dic = taxIdEdit->text();
     if (dic.isEmpty())
         return;
     for (QChar &ch : dic)
         if (ch >= 'a' && ch <= 'z')
             ch = QChar(ch.unicode() - 32);
-    suiDBEdit5->setText(dic);
+    taxIdEdit->setText(dic);
 }
 
-void VoucherEntryWindow::suiButton5Click()
+void VoucherEntryWindow::copyTaxId()
 {
-    suiDBEdit5->setText(pamatujDic);
+    taxIdEdit->setText(lastTaxId);
 }
 
-void VoucherEntryWindow::suiButton6Click()
+void VoucherEntryWindow::copyVariableSymbol()
 {
-    suiDBEdit10->setText(pamatujVs);
+    variableSymbolEdit->setText(lastVariableSymbol);
 }
 
-void VoucherEntryWindow::suiButton7Click()
+void VoucherEntryWindow::findTaxId()
 {
     if (!pickTaxId)
         return;
     const auto chosen = pickTaxId(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt")));
     if (chosen) {
-        suiDBEdit5->setText(chosen->first);
-        suiDBEdit8->setText(chosen->second);
+        taxIdEdit->setText(chosen->first);
+        partyEdit->setText(chosen->second);
     }
 }
 
-void VoucherEntryWindow::suiButton2Click()
+void VoucherEntryWindow::openCalculator()
 {
     shell::CalculatorDialog calculator(this);
     calculator.exec();
 }
 
-void VoucherEntryWindow::suiPanel1Push()
+void VoucherEntryWindow::foldVoucherPanel()
 {
-    if (suiComboBox1->currentText().isEmpty())
-        suiComboBox1->setEditText(suinumberedit1->currentText());
-    suiDBEdit7->setText(suiDBEdit11->text());
+    if (lineRateBox->currentText().isEmpty())
+        lineRateBox->setEditText(rateBox->currentText());
+    lineCentreEdit->setText(centreEdit->text());
     saveLineButton->setEnabled(false);
-    suiPanel1->hide();
+    voucherPanel->hide();
     changesGroup->show();
     panelToggle->setArrowType(Qt::RightArrow);
 }
 
-void VoucherEntryWindow::suiPanel1Pop()
+void VoucherEntryWindow::unfoldVoucherPanel()
 {
     changesGroup->hide();
-    suiPanel1->show();
+    voucherPanel->show();
     panelToggle->setArrowType(Qt::DownArrow);
-    suiDBEdit11->setText(suiDBEdit7->text());
+    centreEdit->setText(lineCentreEdit->text());
     if (!ctx.viewMode)
         saveLineButton->setEnabled(true);
-    if (!suiComboBox1->currentText().isEmpty()) {
-        suinumberedit1->setEditText(suiComboBox1->currentText());
-        suiDBEdit3Exit();
+    if (!lineRateBox->currentText().isEmpty()) {
+        rateBox->setEditText(lineRateBox->currentText());
+        baseLeft();
     }
 }
 
-void VoucherEntryWindow::suiButton1Click()
+void VoucherEntryWindow::saveLine()
 {
     if (working || !saveLineButton->isEnabled())
         return;
@@ -852,61 +868,61 @@ void VoucherEntryWindow::suiButton1Click()
     try {
         // What is typed must be read as typed: no field counts as 0 or as
         // another date because it could not be read.
-        for (QLineEdit *e : {suiDBEdit3, suiDBEdit4, suiDBEdit15, suiDBEdit6})
+        for (QLineEdit *e : {baseEdit, vatEdit, totalEdit, litresEdit})
             if (!readable(e))
                 return;
-        if (DateEdit1->typed().state == TypedDate::Invalid) {
-            oznam->error(kCaption, kBadDate.arg(DateEdit1->text().trimmed()));
-            DateEdit1->setFocus(Qt::OtherFocusReason);
+        if (voucherDate->typed().state == TypedDate::Invalid) {
+            dialogs_->error(kCaption, kBadDate.arg(voucherDate->text().trimmed()));
+            voucherDate->setFocus(Qt::OtherFocusReason);
             return;
         }
         LineInput input;
-        input.roundingLabel = zaok->text();
+        input.roundingLabel = roundingLabel->text();
         const Amounts a = amounts();
         input.kc = a.kc;
         input.zakl = a.zakl;
         input.dan = a.dan;
-        input.dateEmpty = !DateEdit1->date().isValid();
-        input.text = suiDBEdit9->text();
-        input.rateText = suinumberedit1->currentText();
-        input.variableSymbol = suiDBEdit10->text();
+        input.dateEmpty = !voucherDate->date().isValid();
+        input.text = descriptionEdit->text();
+        input.rateText = rateBox->currentText();
+        input.variableSymbol = variableSymbolEdit->text();
         input.phm = gatherLine().phm;
-        const QString code = typeCode(suiDBComboBox1->currentText());
+        const QString code = typeCode(typeBox->currentText());
         if (const auto refusal =
                 checkLine(input, [&] { return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko); })) {
-            oznam->error(kCaption, refusal->message);
+            dialogs_->error(kCaption, refusal->message);
             if (refusal->focus == Focus::Text)
-                suiDBEdit9->setFocus();
+                descriptionEdit->setFocus();
             else if (refusal->focus == Focus::Amount)
-                suiDBEdit15->setFocus();
+                totalEdit->setFocus();
             else if (refusal->focus == Focus::VariableSymbol)
-                suiDBEdit10->setFocus();
+                variableSymbolEdit->setFocus();
             else if (refusal->focus == Focus::Rate)
-                suinumberedit1->setFocus();
+                rateBox->setFocus();
             else if (refusal->focus == Focus::Base)
-                suiDBEdit3->setFocus();
+                baseEdit->setFocus();
             else if (refusal->focus == Focus::Vat)
-                suiDBEdit4->setFocus();
+                vatEdit->setFocus();
             else if (refusal->focus == Focus::Litres)
-                suiDBEdit6->setFocus();
+                litresEdit->setFocus();
             return;
         }
-        if (!oznam->ask(kCaption, kSaveLineQuestion, shell::kOkStorno))
+        if (!dialogs_->ask(kCaption, kSaveLineQuestion, shell::kOkStorno))
             return;
 
-        const int typeIndex = suiDBComboBox1->currentIndex();
+        const int typeIndex = typeBox->currentIndex();
         LineValues l = gatherLine();
         l.kc = RoundDecimals(l.kc, 2);
         l.zakl = RoundDecimals(l.zakl, 2);
         l.dan = RoundDecimals(l.dan, 2);
         l.castka = RoundDecimals(l.castka, 2);
         l.typ = code;
-        l.zaok = zaok->text().toDouble();
+        l.zaok = roundingLabel->text().toDouble();
         postLine(*ctx.connection, ctx.pracovnitab, l);
         line = l;
 
         const bool eetLine = l.eet == QLatin1String("A");
-        const QDate voucherDate = DateEdit1->date();
+        const QDate dated = voucherDate->date();
         const QString movement = l.pohyb;
         const QString identification = l.identifik;
 
@@ -914,19 +930,19 @@ void VoucherEntryWindow::suiButton1Click()
             try {
                 rememberTaxId(QDir(ctx.programDir).filePath(QStringLiteral("seznamic.txt")), l.dic, l.identifik);
             } catch (const std::exception &e) {
-                oznam->error(kCaption, QString::fromStdString(e.what()));
+                dialogs_->error(kCaption, QString::fromStdString(e.what()));
             }
         }
-        pamatujDic = l.dic;
-        pamatujVs = l.poradovec;
+        lastTaxId = l.dic;
+        lastVariableSymbol = l.poradovec;
 
         // Numbering and the values the user does not type.
         const QStringList &types = movement == QLatin1String("P") ? ctx.typyP : ctx.typyV;
         LineCompletion c;
-        c.rate = suinumberedit1->currentText().trimmed().toInt();
-        c.number = nextVoucherNumber(*ctx.connection, ctx.cst, ctx.idnt, voucherDate);
+        c.rate = rateBox->currentText().trimmed().toInt();
+        c.number = nextVoucherNumber(*ctx.connection, ctx.cst, ctx.idnt, dated);
         c.now = QDateTime::currentDateTime();
-        c.voucherDate = voucherDate;
+        c.voucherDate = dated;
         c.vystavil = ctx.vys;
         c.centre = ctx.cst;
         c.type = typeIndex >= 0 && typeIndex < types.size() ? TypeEntry::parse(types.at(typeIndex)) : TypeEntry{};
@@ -934,30 +950,30 @@ void VoucherEntryWindow::suiButton1Click()
 
         if (eetLine || ctx.aktradek == 3) {
             working = false;
-            suiButton4Click();
+            commitEntry();
             return;
         }
 
         ++ctx.aktradek;
         prepareNextLine(*ctx.connection, ctx.pracovnitab,
-                        {ctx.aktradek, movement, QDate::currentDate(), voucherDate, identification, ctx.cst, c.number});
+                        {ctx.aktradek, movement, QDate::currentDate(), dated, identification, ctx.cst, c.number});
         loadLine();
-        suiComboBox1->setEditText(QString());
+        lineRateBox->setEditText(QString());
         commitButton->setEnabled(true);
-        for (QWidget *w : std::initializer_list<QWidget *>{suiDBComboBox2, suiDBEdit8, labelIdentifikace, DateEdit1,
-                                                           labelPohyb, labelZeDne})
+        for (QWidget *w : std::initializer_list<QWidget *>{movementBox, partyEdit, partyLabel, voucherDate,
+                                                           movementLabel, dateLabel})
             w->setEnabled(false);
-        for (QWidget *w : std::initializer_list<QWidget *>{suinumberedit1, suiDBEdit4, suiDBEdit3})
+        for (QWidget *w : std::initializer_list<QWidget *>{rateBox, vatEdit, baseEdit})
             w->setEnabled(true);
-        suiButton7->hide();
+        findTaxIdButton->hide();
         loading = true;
-        suiDBComboBox1->setCurrentIndex(typeIndex);
+        typeBox->setCurrentIndex(typeIndex);
         loading = false;
-        suiDBComboBox1->setFocus();
+        typeBox->setFocus();
         applyType();
         refreshLabel();
     } catch (const db::Error &e) {
-        oznam->error(kCaption, QString::fromStdString(e.what()));
+        dialogs_->error(kCaption, QString::fromStdString(e.what()));
     }
 }
 
@@ -972,58 +988,58 @@ HandoffSetup VoucherEntryWindow::handoffSetup()
     return s;
 }
 
-HandoffResult VoucherEntryWindow::odesli_na_eet(bool selectionHasRows)
+HandoffResult VoucherEntryWindow::handOffToEet(bool selectionHasRows)
 {
-    const HandoffOutcome outcome = EetHandoff(handoffSetup()).odesli_na_eet(selectionHasRows);
+    const HandoffOutcome outcome = EetHandoff(handoffSetup()).handOffToEet(selectionHasRows);
     if (!outcome.error.isEmpty())
-        oznam->error(kCaption, outcome.error);
+        dialogs_->error(kCaption, outcome.error);
     return outcome.result;
 }
 
-void VoucherEntryWindow::odesli_neodeslane_na_eet()
+void VoucherEntryWindow::resendPendingSales()
 {
     EetHandoff handoff(handoffSetup());
-    handoff.odesli_neodeslane_na_eet();
+    handoff.resendPendingSales();
 }
 
-void VoucherEntryWindow::suiButton4Click()
+void VoucherEntryWindow::commitEntry()
 {
     if (working)
         return;
     const QScopedValueRollback<bool> guard(working, true);
-    if (!oznam->ask(kCaption, kCommitQuestion, shell::kOkStorno))
+    if (!dialogs_->ask(kCaption, kCommitQuestion, shell::kOkStorno))
         return;
     try {
         CommitSettings s;
         s.centre = ctx.cst;
         s.identifier = ctx.idnt;
-        s.stavkasy = stavkasy;
+        s.balanceBefore = balanceBefore;
         s.aktivniEet = ctx.aktivniEet;
         // A sender that cannot take the sale stops the commit, which shows
         // why; a centre without identification is told here and the voucher
         // is stored all the same.
         s.handoff = [this](QString *message) {
-            const HandoffOutcome outcome = EetHandoff(handoffSetup()).odesli_na_eet(true);
+            const HandoffOutcome outcome = EetHandoff(handoffSetup()).handOffToEet(true);
             if (outcome.result == HandoffResult::SenderFailed) {
                 *message = outcome.error;
                 return false;
             }
             if (!outcome.error.isEmpty())
-                oznam->error(kCaption, outcome.error);
+                dialogs_->error(kCaption, outcome.error);
             return true;
         };
         const CommitResult result = commitVoucher(*ctx.connection, ctx.pracovnitab, s);
         if (result.status == CommitStatus::Stored) {
             if (!result.message.isEmpty())  // stored, though the connection broke
-                oznam->show(kCaption, shell::DialogIcon::Information, result.message);
+                dialogs_->show(kCaption, shell::DialogIcon::Information, result.message);
             done(1);
             return;
         }
-        oznam->error(kCaption, result.message);
+        dialogs_->error(kCaption, result.message);
         if (result.closesWindow())
             done(7);
     } catch (const db::Error &e) {
-        oznam->error(kCaption, QString::fromStdString(e.what()));
+        dialogs_->error(kCaption, QString::fromStdString(e.what()));
     }
 }
 
@@ -1033,12 +1049,12 @@ void VoucherEntryWindow::reject()
     // running) the window stays; afterwards Esc is "Storno" again.
     if (working)
         return;
-    suiButton3Click();
+    cancelEntry();
 }
 
-void VoucherEntryWindow::suiButton3Click()
+void VoucherEntryWindow::cancelEntry()
 {
     if (!ctx.viewMode)
-        oznam->show(kCaption, shell::DialogIcon::Warning, kNoNewVoucher);
+        dialogs_->show(kCaption, shell::DialogIcon::Warning, kNoNewVoucher);
     done(7);
 }

@@ -29,57 +29,58 @@ public:
     ~VoucherEntryWindow() override;
 
     // Tests put a scripted seam in; the window keeps its own otherwise.
-    void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }
+    void setDialogs(shell::Dialogs *dialogs) { dialogs_ = dialogs; }
     // The "?" button's list (the tax-ID list window, "Seznam DIČ"); returns
     // DIČ and identification of the chosen entry. Empty: the button does nothing.
     std::function<std::optional<std::pair<QString, QString>>(const QString &file)> pickTaxId;
 
-    int Tag = 0;          // 1 while a new voucher is entered
-    double stavkasy = 0;  // balance of the centre before the voucher
+    int enteringNew = 0;       // 1 while a new voucher is entered
+    double balanceBefore = 0;  // balance of the centre before the voucher
 
     // Fills the type box with field 0 of the entries, item 0 selected.
     void fillTypes(const QStringList &entries);
     // The EET hand-off of the working table, its error shown, and the re-send
     // of pending sales.
-    entry::HandoffResult odesli_na_eet(bool selectionHasRows = true);
-    void odesli_neodeslane_na_eet();
+    entry::HandoffResult handOffToEet(bool selectionHasRows = true);
+    void resendPendingSales();
 
     // Controls, by the names the handlers use.
-    QLineEdit *suiDBEdit1, *suiDBEdit2, *suiDBEdit11, *suiDBEdit5, *suiDBEdit10, *suiDBEdit6, *suiDBEdit9, *suiDBEdit8,
-        *suiDBEdit3, *suiDBEdit4, *suiDBEdit15, *suiDBEdit7;
-    QComboBox *suiDBComboBox2, *suiDBComboBox1, *suinumberedit1, *suiComboBox1;
-    shell::DateEntry *DateEdit1;
-    QLabel *zaok, *labelPohyb, *labelZeDne, *labelDic, *labelPhm, *labelIdentifikace;
-    QPushButton *suiButton5, *suiButton6, *suiButton7, *suiButton2, *commitButton, *saveLineButton, *cancelEntryButton;
-    QWidget *suiPanel1;        // the collapsible panel "Doklad"
+    QLineEdit *voucherNumberEdit, *lineNumberEdit, *centreEdit, *taxIdEdit, *variableSymbolEdit, *litresEdit,
+        *descriptionEdit, *partyEdit, *baseEdit, *vatEdit, *totalEdit, *lineCentreEdit;
+    QComboBox *movementBox, *typeBox, *rateBox, *lineRateBox;
+    shell::DateEntry *voucherDate;
+    QLabel *roundingLabel, *movementLabel, *dateLabel, *taxIdLabel, *litresLabel, *partyLabel;
+    QPushButton *copyTaxIdButton, *copyVariableSymbolButton, *findTaxIdButton, *calculatorButton, *commitButton,
+        *saveLineButton, *cancelEntryButton;
+    QWidget *voucherPanel;     // the collapsible panel "Doklad"
     QToolButton *panelToggle;  // its header
     QGroupBox *changesGroup;   // "Změny standardních hodnot"
 
     // Handlers.
-    void FormShow();
-    void FormClose();
-    void suiDBComboBox2Change();
-    void suiDBComboBox2Exit();
-    void suiDBComboBox1Enter();
-    void suiDBComboBox1Change();
-    void suiDBComboBox1Exit();
+    void prepareForShow();
+    void saveOnClose();
+    void movementChanged();
+    void movementLeft();
+    void typeEntered();
+    void typeChanged();
+    void typeLeft();
     // Exit handlers that read a typed value answer false when they refused
     // it (the cashier was told and the focus is back on the field).
-    bool DateEdit1Exit();
-    void suinumberedit1Enter();
-    bool suiDBEdit3Exit();
-    bool suiDBEdit4Exit();
-    bool suiDBEdit15Exit();
-    void suiDBEdit5Exit();
-    void suiButton5Click();
-    void suiButton6Click();
-    void suiButton7Click();
-    void suiButton2Click();
-    void suiPanel1Push();
-    void suiPanel1Pop();
-    void suiButton1Click();  // "Zapsat"
-    void suiButton4Click();  // "Přenést"
-    void suiButton3Click();  // "Storno"
+    bool dateLeft();
+    void rateEntered();
+    bool baseLeft();
+    bool vatLeft();
+    bool totalLeft();
+    void taxIdLeft();
+    void copyTaxId();
+    void copyVariableSymbol();
+    void findTaxId();
+    void openCalculator();
+    void foldVoucherPanel();
+    void unfoldVoucherPanel();
+    void saveLine();     // "Zapsat"
+    void commitEntry();  // "Přenést"
+    void cancelEntry();  // "Storno"
 
     void done(int result) override;
     // Every opening has the same size and comes up centred on the main
@@ -122,12 +123,12 @@ private:
 
     entry::EntryContext &ctx;
     std::unique_ptr<shell::Dialogs> ownDialogs;
-    shell::Dialogs *oznam;
+    shell::Dialogs *dialogs_;
     entry::LineValues line;
     entry::RateLists rates;
-    QString pamatujDic, pamatujVs;  // the tax ID and variable symbol of the line saved last
-    QList<QWidget *> inputs;        // the input fields in the window's order
-    QWidget *exitDone = nullptr;    // its exit handler already ran for this focus change
+    QString lastTaxId, lastVariableSymbol;  // the tax ID and variable symbol of the line saved last
+    QList<QWidget *> inputs;                // the input fields in the window's order
+    QWidget *exitDone = nullptr;            // its exit handler already ran for this focus change
     entry::AmountSource amountSource = entry::AmountSource::Base;
     bool loading = false;
     bool working = false;  // "Zapsat" or "Přenést" running

@@ -265,7 +265,7 @@ CommitResult commitVoucher(db::Connection &connection, const QString &workingTab
     auto total = connection.query("select sum(if(pohyb = 'P', kc, kc * -1)) as celkemdoklad from " + w);
     const double voucher = total.next() ? total.toDouble("celkemdoklad") : 0;
     // Sums of doubles carry noise; a balance that is exactly 0 must pass.
-    if (RoundDecimals(s.stavkasy + voucher, 2) < 0)
+    if (RoundDecimals(s.balanceBefore + voucher, 2) < 0)
         return {CommitStatus::NegativeBalance, kNegative};
 
     // On a cluster a commit that raced one of another node is rolled back

@@ -98,9 +98,9 @@ struct CommitResult {
 };
 
 struct CommitSettings {
-    QString centre;       // S, the centre the voucher is numbered in
-    QString identifier;   // idnt
-    double stavkasy = 0;  // balance before the voucher
+    QString centre;            // S, the centre the voucher is numbered in
+    QString identifier;        // idnt
+    double balanceBefore = 0;  // balance before the voucher
     bool aktivniEet = false;
     int lockWaitSeconds = 5;
     // The entry time of every line; the moment of the commit when invalid.

@@ -52,19 +52,19 @@ void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryC
         createWorkingTableForNewVoucher(main.connection(), main.pracovnitab(), c.cst, QDate::currentDate());
         main.setAktradek(1);
         c.aktradek = 1;
-        window.Tag = 1;
+        window.enteringNew = 1;
         // The new line has no movement yet, so the expenditure types are offered.
         if (c.typyV.isEmpty()) {
             main.dialogs().error(kCaption, QStringLiteral("Nejsou definovány typy dokladů!"));
             return;
         }
         window.fillTypes(c.typyV);
-        window.stavkasy = balance;
+        window.balanceBefore = balance;
         window.exec();
-        window.Tag = 0;
+        window.enteringNew = 0;
         main.setAktradek(c.aktradek);
     } catch (const std::exception &e) {
-        window.Tag = 0;
+        window.enteringNew = 0;
         main.dialogs().error(QStringLiteral("Chyba"), QString::fromStdString(e.what()));
     }
     // Whatever the window did, the lists and balances follow; each list
@@ -92,7 +92,7 @@ void attachEntryWindow(shell::RegisterContext &main)
     });
     QObject::connect(&actions, &shell::RegisterActions::sendPendingEet, window, [&main, window, &c] {
         refreshContext(main, c);
-        window->odesli_neodeslane_na_eet();
+        window->resendPendingSales();
     });
 }
 

@@ -110,62 +110,62 @@ QToolButton *navButton(QWidget *parent, const char *name, const QString &text, c
 
 VoucherTypesWindow::VoucherTypesWindow(QWidget *parent) : QDialog(parent), model_(new TypeGridModel(this))
 {
-    setObjectName(QStringLiteral("Tdefinice"));
+    setObjectName(QStringLiteral("VoucherTypesWindow"));
     setWindowTitle(QStringLiteral("Definice dokladů"));
     resize(806, 306);
     ownDialogs_ = std::make_unique<shell::WidgetDialogs>(this);
-    oznam = ownDialogs_.get();
+    dialogs_ = ownDialogs_.get();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    suiPanel1 = new QGroupBox(QStringLiteral("Typy pokladních dokladů"), this);
-    auto *panel = new QVBoxLayout(suiPanel1);
+    typesGroup = new QGroupBox(QStringLiteral("Typy pokladních dokladů"), this);
+    auto *panel = new QVBoxLayout(typesGroup);
     panel->setContentsMargins(3, 3, 3, 3);
-    suiDBGrid1 = new QTableView(suiPanel1);
-    suiDBGrid1->setObjectName(QStringLiteral("suiDBGrid1"));
-    suiDBGrid1->setModel(model_);
-    auto *delegate = new GridDelegate(model_, suiDBGrid1);
-    suiDBGrid1->setItemDelegate(delegate);
-    suiDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    suiDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    typesGrid = new QTableView(typesGroup);
+    typesGrid->setObjectName(QStringLiteral("typesGrid"));
+    typesGrid->setModel(model_);
+    auto *delegate = new GridDelegate(model_, typesGrid);
+    typesGrid->setItemDelegate(delegate);
+    typesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    typesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     // The design's widths fit the window with every column, "stř." included.
-    suiDBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    suiDBGrid1->verticalHeader()->hide();
-    suiDBGrid1->horizontalHeader()->setMinimumSectionSize(12);
-    suiDBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
-    panel->addWidget(suiDBGrid1);
+    typesGrid->verticalHeader()->setDefaultSectionSize(20);
+    typesGrid->verticalHeader()->hide();
+    typesGrid->horizontalHeader()->setMinimumSectionSize(12);
+    typesGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    panel->addWidget(typesGrid);
 
     // The navigator: moves, a new row, delete (asked once, by the window),
     // post and cancel of the row in edit.
     auto *navigator = new QHBoxLayout;
-    navFirst = navButton(suiPanel1, "navFirst", QStringLiteral("|◀"), QStringLiteral("první"));
-    navPrior = navButton(suiPanel1, "navPrior", QStringLiteral("◀"), QStringLiteral("předchozí"));
-    navNext = navButton(suiPanel1, "navNext", QStringLiteral("▶"), QStringLiteral("další"));
-    navLast = navButton(suiPanel1, "navLast", QStringLiteral("▶|"), QStringLiteral("poslední"));
-    navInsert = navButton(suiPanel1, "navInsert", QStringLiteral("+"), QStringLiteral("nový"));
-    navDelete = navButton(suiPanel1, "navDelete", QStringLiteral("−"), QStringLiteral("smazat"));
-    navPost = navButton(suiPanel1, "navPost", QStringLiteral("✓"), QStringLiteral("uložit"));
-    navCancel = navButton(suiPanel1, "navCancel", QStringLiteral("✗"), QStringLiteral("zrušit změny"));
+    navFirst = navButton(typesGroup, "navFirst", QStringLiteral("|◀"), QStringLiteral("první"));
+    navPrior = navButton(typesGroup, "navPrior", QStringLiteral("◀"), QStringLiteral("předchozí"));
+    navNext = navButton(typesGroup, "navNext", QStringLiteral("▶"), QStringLiteral("další"));
+    navLast = navButton(typesGroup, "navLast", QStringLiteral("▶|"), QStringLiteral("poslední"));
+    navInsert = navButton(typesGroup, "navInsert", QStringLiteral("+"), QStringLiteral("nový"));
+    navDelete = navButton(typesGroup, "navDelete", QStringLiteral("−"), QStringLiteral("smazat"));
+    navPost = navButton(typesGroup, "navPost", QStringLiteral("✓"), QStringLiteral("uložit"));
+    navCancel = navButton(typesGroup, "navCancel", QStringLiteral("✗"), QStringLiteral("zrušit změny"));
     for (QToolButton *b : {navFirst, navPrior, navNext, navLast, navInsert, navDelete, navPost, navCancel})
         navigator->addWidget(b);
     navigator->addStretch();
     panel->addLayout(navigator);
-    layout->addWidget(suiPanel1);
+    layout->addWidget(typesGroup);
 
     auto *bar = new QHBoxLayout;
-    suiButton2 = new QPushButton(QStringLiteral("Opsat"), this);
-    suiButton1 = new QPushButton(QStringLiteral("Zapsat"), this);
-    suiButton3 = new QPushButton(QStringLiteral("Storno"), this);
-    suiButton2->setObjectName(QStringLiteral("suiButton2"));
-    suiButton1->setObjectName(QStringLiteral("suiButton1"));
-    suiButton3->setObjectName(QStringLiteral("suiButton3"));
-    for (QPushButton *b : {suiButton2, suiButton1, suiButton3})
+    exportButton = new QPushButton(QStringLiteral("Opsat"), this);
+    saveButton = new QPushButton(QStringLiteral("Zapsat"), this);
+    cancelButton = new QPushButton(QStringLiteral("Storno"), this);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton *b : {exportButton, saveButton, cancelButton})
         b->setAutoDefault(false);
-    bar->addWidget(suiButton2);
+    bar->addWidget(exportButton);
     bar->addStretch();
-    bar->addWidget(suiButton1);
-    bar->addWidget(suiButton3);
+    bar->addWidget(saveButton);
+    bar->addWidget(cancelButton);
     layout->addLayout(bar);
 
     const auto commitFirst = [delegate](auto step) {
@@ -176,21 +176,20 @@ VoucherTypesWindow::VoucherTypesWindow(QWidget *parent) : QDialog(parent), model
     };
     connect(navFirst, &QToolButton::clicked, this, commitFirst([this] { moveTo(0); }));
     connect(navPrior, &QToolButton::clicked, this,
-            commitFirst([this] { moveTo(suiDBGrid1->currentIndex().row() - 1); }));
-    connect(navNext, &QToolButton::clicked, this,
-            commitFirst([this] { moveTo(suiDBGrid1->currentIndex().row() + 1); }));
+            commitFirst([this] { moveTo(typesGrid->currentIndex().row() - 1); }));
+    connect(navNext, &QToolButton::clicked, this, commitFirst([this] { moveTo(typesGrid->currentIndex().row() + 1); }));
     connect(navLast, &QToolButton::clicked, this, commitFirst([this] { moveTo(model_->rowCount() - 1); }));
-    connect(navInsert, &QToolButton::clicked, this, commitFirst([this] { ZQuery1AfterInsert(); }));
+    connect(navInsert, &QToolButton::clicked, this, commitFirst([this] { insertRow(); }));
     connect(navDelete, &QToolButton::clicked, this, commitFirst([this] { deleteRow(); }));
-    connect(navPost, &QToolButton::clicked, this, commitFirst([this] { ZQuery1BeforePost(); }));
+    connect(navPost, &QToolButton::clicked, this, commitFirst([this] { postRow(); }));
     connect(navCancel, &QToolButton::clicked, this, [this, delegate] {
         delegate->commitOpen();
         model_->cancel();
     });
-    connect(suiButton1, &QPushButton::clicked, this, commitFirst([this] { suiButton1Click(); }));
-    connect(suiButton2, &QPushButton::clicked, this, commitFirst([this] { suiButton2Click(); }));
-    connect(suiButton3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(suiDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(saveButton, &QPushButton::clicked, this, commitFirst([this] { save(); }));
+    connect(exportButton, &QPushButton::clicked, this, commitFirst([this] { exportTypes(); }));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(typesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 currentRowChanged(current.row(), previous.row());
             });
@@ -225,10 +224,10 @@ QString VoucherTypesWindow::viewFolder() const
 void VoucherTypesWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    prepareForShow();
 }
 
-void VoucherTypesWindow::FormShow()
+void VoucherTypesWindow::prepareForShow()
 {
     if (model_->copy() && model_->copy()->allCentres()) {
         saveColumnLayout(QDir::current().filePath(kLayoutFile), model_->columns());
@@ -240,9 +239,9 @@ void VoucherTypesWindow::FormShow()
         extraColumn_ = true;
     }
     fitColumns();
-    suiButton2->setEnabled(true);
+    exportButton->setEnabled(true);
     moveTo(0);
-    suiDBGrid1->setFocus();
+    typesGrid->setFocus();
 }
 
 // The design's widths, each widened to its title ("VS", "EET" and "stř."
@@ -251,8 +250,8 @@ void VoucherTypesWindow::FormShow()
 // that takes, so that every column stays within the window.
 void VoucherTypesWindow::fitColumns()
 {
-    QHeaderView *header = suiDBGrid1->horizontalHeader();
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, suiDBGrid1) + 6;
+    QHeaderView *header = typesGrid->horizontalHeader();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, typesGrid) + 6;
     int total = 0;
     int description = -1;
     for (int c = 0; c < model_->columnCount(); ++c) {
@@ -261,19 +260,19 @@ void VoucherTypesWindow::fitColumns()
         if (field == QLatin1String("popis")) {
             description = c;
         } else {
-            width = std::max(width, static_cast<QAbstractItemView *>(suiDBGrid1)->sizeHintForColumn(c));
+            width = std::max(width, static_cast<QAbstractItemView *>(typesGrid)->sizeHintForColumn(c));
             const int length = model_->copy() ? model_->copy()->limit(field).length : 0;
             if (length > 0 && length <= 4)
-                width = std::max(width, suiDBGrid1->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('W'))) +
+                width = std::max(width, typesGrid->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('W'))) +
                                             padding);
         }
-        suiDBGrid1->setColumnWidth(c, width);
+        typesGrid->setColumnWidth(c, width);
         total += width;
     }
-    const int room = suiDBGrid1->contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int room = typesGrid->contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (description >= 0 && total > room) {
         const int width = header->sectionSize(description);
-        suiDBGrid1->setColumnWidth(description, std::max(header->sectionSizeHint(description), width - (total - room)));
+        typesGrid->setColumnWidth(description, std::max(header->sectionSizeHint(description), width - (total - room)));
     }
 }
 
@@ -281,11 +280,11 @@ void VoucherTypesWindow::done(int result)
 {
     if (result != QDialog::Accepted)
         model_->cancel();
-    FormClose();
+    restoreColumns();
     QDialog::done(result);
 }
 
-void VoucherTypesWindow::FormClose()
+void VoucherTypesWindow::restoreColumns()
 {
     if (!extraColumn_)
         return;
@@ -299,15 +298,15 @@ void VoucherTypesWindow::moveTo(int row)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
-    const int column = std::max(0, suiDBGrid1->currentIndex().column());
-    suiDBGrid1->setCurrentIndex(model_->index(row, column));
+    const int column = std::max(0, typesGrid->currentIndex().column());
+    typesGrid->setCurrentIndex(model_->index(row, column));
 }
 
 void VoucherTypesWindow::currentRowChanged(int row, int previous)
 {
     if (reverting_ || previous < 0 || previous != model_->editRow() || row == previous)
         return;
-    if (ZQuery1BeforePost())
+    if (postRow())
         return;
     // Refused: back to the row in edit, once the view has done its move.
     reverting_ = true;
@@ -317,11 +316,11 @@ void VoucherTypesWindow::currentRowChanged(int row, int previous)
     });
 }
 
-bool VoucherTypesWindow::ZQuery1BeforePost()
+bool VoucherTypesWindow::postRow()
 {
     try {
         if (const auto refused = model_->post()) {
-            oznam->show(kCaption, shell::DialogIcon::Warning, *refused);
+            dialogs_->show(kCaption, shell::DialogIcon::Warning, *refused);
             return false;
         }
         return true;
@@ -331,15 +330,15 @@ bool VoucherTypesWindow::ZQuery1BeforePost()
     }
 }
 
-bool VoucherTypesWindow::ZQuery1BeforeDelete()
+bool VoucherTypesWindow::confirmDelete()
 {
-    return oznam->ask(kCaption, QStringLiteral("Opravdu smazat vybranou předkontaci?"),
-                      {QStringLiteral("smazat"), QStringLiteral("storno")});
+    return dialogs_->ask(kCaption, QStringLiteral("Opravdu smazat vybranou předkontaci?"),
+                         {QStringLiteral("smazat"), QStringLiteral("storno")});
 }
 
-void VoucherTypesWindow::ZQuery1AfterInsert()
+void VoucherTypesWindow::insertRow()
 {
-    if (!model_->copy() || !ZQuery1BeforePost())
+    if (!model_->copy() || !postRow())
         return;
     try {
         moveTo(model_->insert());
@@ -350,8 +349,8 @@ void VoucherTypesWindow::ZQuery1AfterInsert()
 
 void VoucherTypesWindow::deleteRow()
 {
-    const int row = suiDBGrid1->currentIndex().row();
-    if (!model_->copy() || row < 0 || !ZQuery1BeforeDelete())
+    const int row = typesGrid->currentIndex().row();
+    if (!model_->copy() || row < 0 || !confirmDelete())
         return;
     try {
         model_->remove(row);
@@ -360,11 +359,11 @@ void VoucherTypesWindow::deleteRow()
     }
 }
 
-void VoucherTypesWindow::suiButton1Click()
+void VoucherTypesWindow::save()
 {
     // A refused row keeps the window open with what the user typed, and so
     // does a write-back that failed: the user tries again or cancels.
-    if (!ZQuery1BeforePost())
+    if (!postRow())
         return;
     if (model_->copy()) {
         try {
@@ -377,15 +376,15 @@ void VoucherTypesWindow::suiButton1Click()
     accept();
 }
 
-void VoucherTypesWindow::suiButton2Click()
+void VoucherTypesWindow::exportTypes()
 {
-    suiButton2->setEnabled(false);
-    if (model_->copy() && ZQuery1BeforePost()) {
+    exportButton->setEnabled(false);
+    if (model_->copy() && postRow()) {
         model_->copy()->sortForExport();
         model_->reload();
         exportTable(typeExportTable(model_->copy()->rows(), model_->columns(), QDate::currentDate()));
     }
-    suiButton2->setEnabled(true);
+    exportButton->setEnabled(true);
 }
 
 void VoucherTypesWindow::exportTable(const ExportTable &table)
@@ -411,7 +410,7 @@ void VoucherTypesWindow::exportTable(const ExportTable &table)
         if (!viewDir_ || !viewDir_->isValid())
             viewDir_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pokladna-export-XXXXXX")));
         if (!viewDir_->isValid()) {
-            oznam->error(kCaption, viewDir_->errorString());
+            dialogs_->error(kCaption, viewDir_->errorString());
             return;
         }
         path = viewDir_->filePath(name);
@@ -424,10 +423,10 @@ void VoucherTypesWindow::exportTable(const ExportTable &table)
         return;
     }
     if (choice->action == ExportAction::View && !openFile(path))
-        oznam->error(kCaption, QStringLiteral("Soubor %1 nelze otevřít.").arg(QDir::toNativeSeparators(path)));
+        dialogs_->error(kCaption, QStringLiteral("Soubor %1 nelze otevřít.").arg(QDir::toNativeSeparators(path)));
 }
 
 void VoucherTypesWindow::showError(const std::exception &e)
 {
-    oznam->error(kCaption, QString::fromUtf8(e.what()));
+    dialogs_->error(kCaption, QString::fromUtf8(e.what()));
 }

@@ -28,7 +28,7 @@ public:
 
     // The copy edited from the next show on; none between uses.
     void setCopy(reference::WorkingCopy *copy);
-    void setDialogs(shell::Dialogs *dialogs) { oznam = dialogs; }
+    void setDialogs(shell::Dialogs *dialogs) { dialogs_ = dialogs; }
 
     // What tests put in place of the desktop: the export dialog, the file
     // dialog (empty when cancelled), the viewer and the busy window.
@@ -41,21 +41,21 @@ public:
 
     reference::TypeGridModel *model() const { return model_; }
 
-    QGroupBox *suiPanel1;
-    QTableView *suiDBGrid1;
+    QGroupBox *typesGroup;
+    QTableView *typesGrid;
     QToolButton *navFirst, *navPrior, *navNext, *navLast, *navInsert, *navDelete, *navPost, *navCancel;
-    QPushButton *suiButton2, *suiButton1, *suiButton3;  // "Opsat", "Zapsat", "Storno"
+    QPushButton *exportButton, *saveButton, *cancelButton;  // "Opsat", "Zapsat", "Storno"
 
     // Handlers.
-    void FormShow();
-    void FormClose();
+    void prepareForShow();
+    void restoreColumns();
     // False when the row was refused (the user was told; it stays in edit).
-    bool ZQuery1BeforePost();
+    bool postRow();
     // True when the user agreed to the delete.
-    bool ZQuery1BeforeDelete();
-    void ZQuery1AfterInsert();
-    void suiButton1Click();
-    void suiButton2Click();
+    bool confirmDelete();
+    void insertRow();
+    void save();
+    void exportTypes();
     void deleteRow();
 
 protected:
@@ -69,7 +69,7 @@ private:
     void showError(const std::exception &e);
     void exportTable(const reference::ExportTable &table);
 
-    shell::Dialogs *oznam;
+    shell::Dialogs *dialogs_;
     std::unique_ptr<shell::WidgetDialogs> ownDialogs_;
     reference::TypeGridModel *model_;
     bool extraColumn_ = false;

@@ -14,54 +14,54 @@ using namespace reference;
 
 TaxIdListWindow::TaxIdListWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm4"));
+    setObjectName(QStringLiteral("TaxIdListWindow"));
     setWindowTitle(QStringLiteral("Seznam DIČ"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
     resize(324, 288);
 
     auto *layout = new QVBoxLayout(this);
-    suiListView1 = new QTreeWidget(this);
-    suiListView1->setObjectName(QStringLiteral("suiListView1"));
-    suiListView1->setRootIsDecorated(false);
-    suiListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    suiListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    suiListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(suiListView1);
+    taxIdList = new QTreeWidget(this);
+    taxIdList->setObjectName(QStringLiteral("taxIdList"));
+    taxIdList->setRootIsDecorated(false);
+    taxIdList->setSelectionMode(QAbstractItemView::SingleSelection);
+    taxIdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    taxIdList->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(taxIdList);
 
     auto *bar = new QHBoxLayout;
-    suiButton2 = new QPushButton(QStringLiteral("převzít"), this);
-    suiButton1 = new QPushButton(QStringLiteral("storno"), this);
-    suiButton2->setObjectName(QStringLiteral("suiButton2"));
-    suiButton1->setObjectName(QStringLiteral("suiButton1"));
+    takeButton = new QPushButton(QStringLiteral("převzít"), this);
+    cancelButton = new QPushButton(QStringLiteral("storno"), this);
+    takeButton->setObjectName(QStringLiteral("takeButton"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     bar->addStretch();
-    bar->addWidget(suiButton2);
-    bar->addWidget(suiButton1);
+    bar->addWidget(takeButton);
+    bar->addWidget(cancelButton);
     layout->addLayout(bar);
 
-    suiPopupMenu1 = new QMenu(this);
-    pevzt1 = suiPopupMenu1->addAction(QStringLiteral("převzít"));
-    suiPopupMenu1->addSeparator();
-    podleslo1 = suiPopupMenu1->addAction(QStringLiteral("podle čísla"));
-    podlepopisu1 = suiPopupMenu1->addAction(QStringLiteral("podle popisu"));
-    suiPopupMenu1->addSeparator();
-    smazat1 = suiPopupMenu1->addAction(QStringLiteral("smazat"));
+    listMenu = new QMenu(this);
+    takeAction = listMenu->addAction(QStringLiteral("převzít"));
+    listMenu->addSeparator();
+    byNumberAction = listMenu->addAction(QStringLiteral("podle čísla"));
+    byDescriptionAction = listMenu->addAction(QStringLiteral("podle popisu"));
+    listMenu->addSeparator();
+    deleteAction = listMenu->addAction(QStringLiteral("smazat"));
     auto *sortModes = new QActionGroup(this);
-    for (QAction *a : {podleslo1, podlepopisu1}) {
+    for (QAction *a : {byNumberAction, byDescriptionAction}) {
         a->setCheckable(true);
         sortModes->addAction(a);
     }
-    podlepopisu1->setChecked(true);
+    byDescriptionAction->setChecked(true);
 
-    connect(suiButton2, &QPushButton::clicked, this, &TaxIdListWindow::suiButton2Click);
-    connect(suiButton1, &QPushButton::clicked, this, &TaxIdListWindow::suiButton1Click);
-    connect(suiListView1, &QTreeWidget::itemDoubleClicked, this, &TaxIdListWindow::suiListView1DblClick);
-    connect(pevzt1, &QAction::triggered, this, &TaxIdListWindow::pevzt1Click);
-    connect(podleslo1, &QAction::triggered, this, &TaxIdListWindow::podleslo1Click);
-    connect(podlepopisu1, &QAction::triggered, this, &TaxIdListWindow::podlepopisu1Click);
-    connect(smazat1, &QAction::triggered, this, &TaxIdListWindow::smazat1Click);
-    connect(suiListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { suiPopupMenu1->popup(suiListView1->viewport()->mapToGlobal(at)); });
+    connect(takeButton, &QPushButton::clicked, this, &TaxIdListWindow::take);
+    connect(cancelButton, &QPushButton::clicked, this, &TaxIdListWindow::cancel);
+    connect(taxIdList, &QTreeWidget::itemDoubleClicked, this, &TaxIdListWindow::entryDoubleClicked);
+    connect(takeAction, &QAction::triggered, this, &TaxIdListWindow::takeFromMenu);
+    connect(byNumberAction, &QAction::triggered, this, &TaxIdListWindow::showByNumber);
+    connect(byDescriptionAction, &QAction::triggered, this, &TaxIdListWindow::showByDescription);
+    connect(deleteAction, &QAction::triggered, this, &TaxIdListWindow::deleteSelected);
+    connect(taxIdList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { listMenu->popup(taxIdList->viewport()->mapToGlobal(at)); });
 }
 
 // Each opening at the top left, where the numbers are: the window is reused,
@@ -69,15 +69,15 @@ TaxIdListWindow::TaxIdListWindow(QWidget *parent) : QDialog(parent)
 void TaxIdListWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    suiListView1->scrollToTop();
-    suiListView1->horizontalScrollBar()->setValue(0);
+    taxIdList->scrollToTop();
+    taxIdList->horizontalScrollBar()->setValue(0);
 }
 
 std::vector<TaxIdEntry> TaxIdListWindow::entries() const
 {
     std::vector<TaxIdEntry> out;
-    for (int i = 0; i < suiListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = suiListView1->topLevelItem(i);
+    for (int i = 0; i < taxIdList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = taxIdList->topLevelItem(i);
         out.push_back({item->text(0), item->text(1)});
     }
     return out;
@@ -86,30 +86,30 @@ std::vector<TaxIdEntry> TaxIdListWindow::entries() const
 void TaxIdListWindow::setEntries(const std::vector<TaxIdEntry> &entries)
 {
     clearList();
-    suiListView1->setColumnCount(2);
-    suiListView1->setHeaderLabels({QStringLiteral("dič"), QStringLiteral("popis")});
-    suiListView1->header()->resizeSection(1, 240);
+    taxIdList->setColumnCount(2);
+    taxIdList->setHeaderLabels({QStringLiteral("dič"), QStringLiteral("popis")});
+    taxIdList->header()->resizeSection(1, 240);
     std::vector<TaxIdEntry> shown = entries;
     if (numberSort_)
         sortByNumber(shown);
     for (const TaxIdEntry &e : shown)
-        new QTreeWidgetItem(suiListView1, {e.number, e.description});
+        new QTreeWidgetItem(taxIdList, {e.number, e.description});
     // The layout's 70 pixels were meant for Tahoma 8; a wider font must not
     // cut off the number the cashier picks by.
-    suiListView1->resizeColumnToContents(0);
-    if (suiListView1->header()->sectionSize(0) < 70)
-        suiListView1->header()->resizeSection(0, 70);
+    taxIdList->resizeColumnToContents(0);
+    if (taxIdList->header()->sectionSize(0) < 70)
+        taxIdList->header()->resizeSection(0, 70);
 }
 
 void TaxIdListWindow::clearList()
 {
-    suiListView1->clear();
-    suiListView1->setColumnCount(0);
+    taxIdList->clear();
+    taxIdList->setColumnCount(0);
 }
 
 std::optional<TaxIdEntry> TaxIdListWindow::selected() const
 {
-    const QList<QTreeWidgetItem *> items = suiListView1->selectedItems();
+    const QList<QTreeWidgetItem *> items = taxIdList->selectedItems();
     if (items.isEmpty())
         return std::nullopt;
     return TaxIdEntry{items.first()->text(0), items.first()->text(1)};
@@ -118,7 +118,7 @@ std::optional<TaxIdEntry> TaxIdListWindow::selected() const
 void TaxIdListWindow::selectDescriptionMode()
 {
     numberSort_ = false;
-    podlepopisu1->setChecked(true);
+    byDescriptionAction->setChecked(true);
 }
 
 void TaxIdListWindow::takeOver()
@@ -127,47 +127,47 @@ void TaxIdListWindow::takeOver()
         accept();
 }
 
-void TaxIdListWindow::suiButton2Click()
+void TaxIdListWindow::take()
 {
     takeOver();
 }
 
-void TaxIdListWindow::suiButton1Click()
+void TaxIdListWindow::cancel()
 {
     reject();
 }
 
-void TaxIdListWindow::suiListView1DblClick()
+void TaxIdListWindow::entryDoubleClicked()
 {
     takeOver();
 }
 
-void TaxIdListWindow::pevzt1Click()
+void TaxIdListWindow::takeFromMenu()
 {
     takeOver();
 }
 
-void TaxIdListWindow::podleslo1Click()
+void TaxIdListWindow::showByNumber()
 {
     numberSort_ = true;
-    podleslo1->setChecked(true);
+    byNumberAction->setChecked(true);
     std::vector<TaxIdEntry> rows = entries();
     sortByNumber(rows);
     setEntries(rows);
 }
 
-void TaxIdListWindow::podlepopisu1Click()
+void TaxIdListWindow::showByDescription()
 {
     numberSort_ = false;
-    podlepopisu1->setChecked(true);
+    byDescriptionAction->setChecked(true);
     std::vector<TaxIdEntry> rows = entries();
     sortByDescription(rows);
     setEntries(rows);
 }
 
-void TaxIdListWindow::smazat1Click()
+void TaxIdListWindow::deleteSelected()
 {
-    const QList<QTreeWidgetItem *> items = suiListView1->selectedItems();
+    const QList<QTreeWidgetItem *> items = taxIdList->selectedItems();
     if (!items.isEmpty())
         delete items.first();
 }

@@ -22,10 +22,10 @@ class TaxIdListWindow : public QDialog {
 public:
     explicit TaxIdListWindow(QWidget *parent = nullptr);
 
-    QTreeWidget *suiListView1;
-    QPushButton *suiButton2, *suiButton1;  // "převzít", "storno"
-    QMenu *suiPopupMenu1;
-    QAction *pevzt1, *podleslo1, *podlepopisu1, *smazat1;
+    QTreeWidget *taxIdList;
+    QPushButton *takeButton, *cancelButton;  // "převzít", "storno"
+    QMenu *listMenu;
+    QAction *takeAction, *byNumberAction, *byDescriptionAction, *deleteAction;
 
     // The rows as shown, and putting them in.
     std::vector<reference::TaxIdEntry> entries() const;
@@ -38,13 +38,13 @@ public:
     void selectDescriptionMode();
 
     // Handlers.
-    void suiButton2Click();
-    void suiButton1Click();
-    void suiListView1DblClick();
-    void pevzt1Click();
-    void podleslo1Click();
-    void podlepopisu1Click();
-    void smazat1Click();
+    void take();
+    void cancel();
+    void entryDoubleClicked();
+    void takeFromMenu();
+    void showByNumber();
+    void showByDescription();
+    void deleteSelected();
 
 protected:
     void showEvent(QShowEvent *event) override;

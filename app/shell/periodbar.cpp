@@ -25,8 +25,8 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     DateEdit1 = named(new DateEntry(this), "DateEdit1");
     DateEdit2 = named(new DateEntry(this), "DateEdit2");
-    casod = named(new QTimeEdit(QTime(7, 0, 0), this), "casod");
-    casdo = named(new QTimeEdit(QTime(17, 0, 0), this), "casdo");
+    timeFromEdit = named(new QTimeEdit(QTime(7, 0, 0), this), "casod");
+    timeToEdit = named(new QTimeEdit(QTime(17, 0, 0), this), "casdo");
     for (DateEntry *d : {DateEdit1, DateEdit2}) {
         d->setFixedWidth(98);
         QTextCharFormat weekend;
@@ -41,7 +41,7 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
     setDates(QDate::currentDate(), QDate::currentDate());
     DateEdit1->setToolTip(QStringLiteral("Datum od"));
     DateEdit2->setToolTip(QStringLiteral("Datum do"));
-    for (QTimeEdit *t : {casod, casdo}) {
+    for (QTimeEdit *t : {timeFromEdit, timeToEdit}) {
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         t->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
         t->setFixedWidth(76);
@@ -89,8 +89,8 @@ registry::Period PeriodBar::period() const
     registry::Period p;
     p.from = dateOf(DateEdit1, from_);
     p.to = dateOf(DateEdit2, to_);
-    p.casod = casod->time();
-    p.casdo = casdo->time();
+    p.casod = timeFromEdit->time();
+    p.casdo = timeToEdit->time();
     return p;
 }
 
@@ -104,8 +104,8 @@ void PeriodBar::setDates(const QDate &from, const QDate &to)
 
 void PeriodBar::setTimes(const QTime &from, const QTime &to)
 {
-    casod->setTime(from);
-    casdo->setTime(to);
+    timeFromEdit->setTime(from);
+    timeToEdit->setTime(to);
 }
 
 void PeriodBar::setCentre(const QString &centre)
@@ -123,7 +123,7 @@ void PeriodBar::setTotals(const std::optional<double> &cash, const std::optional
 
 void PeriodBar::setBase(const QColor &colour)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{casod, casdo, DateEdit1, DateEdit2}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{timeFromEdit, timeToEdit, DateEdit1, DateEdit2}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, colour);
         w->setPalette(p);
@@ -145,13 +145,14 @@ void PeriodBar::layOut(int w)
         x += c->width() + gap;
     };
     Label18->adjustSize();
-    const int rangeWidth = 4 + DateEdit1->width() + casod->width() + DateEdit2->width() + casdo->width() + 20;
+    const int rangeWidth =
+        4 + DateEdit1->width() + timeFromEdit->width() + DateEdit2->width() + timeToEdit->width() + 20;
     const int wide = rangeWidth + suiButton1->width() + suiButton5->width() + 16 + Label18->width();
     const bool oneRow = wide <= w - 196;
     place(DateEdit1, 1, 4);
-    place(casod, 1, 10);
+    place(timeFromEdit, 1, 10);
     place(DateEdit2, 1, 4);
-    place(casdo, 1, 10);
+    place(timeToEdit, 1, 10);
     if (!oneRow)
         x = 4;
     const int y = oneRow ? 1 : 33;

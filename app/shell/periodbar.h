@@ -49,7 +49,7 @@ private:
 
     DateEntry *DateEdit1, *DateEdit2;
     QDate from_, to_;  // the range's dates as last accepted
-    QTimeEdit *casod, *casdo;
+    QTimeEdit *timeFromEdit, *timeToEdit;
     QPushButton *suiButton1, *suiButton5;
     QLabel *Label18, *LMDLabelFill3, *LMDLabelFill4;
 };

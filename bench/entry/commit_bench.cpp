@@ -75,7 +75,7 @@ entry::CommitSettings settings()
     entry::CommitSettings s;
     s.centre = kCentre;
     s.identifier = kIdnt;
-    s.stavkasy = 0;
+    s.balanceBefore = 0;
     s.aktivniEet = true;
     s.handoff = [](QString *message) {
         *message = QStringLiteral("no EET line expected");

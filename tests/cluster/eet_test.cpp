@@ -67,7 +67,7 @@ TEST(ClusterEet, ReceiptsOfTwoNodesAreRegisteredOnceUnderTheirStoredNumbers)
                 entry::CommitSettings s = commitSettings();
                 s.aktivniEet = true;
                 s.handoff = [&](QString *message) {
-                    const entry::HandoffOutcome outcome = entry::EetHandoff(setup).odesli_na_eet();
+                    const entry::HandoffOutcome outcome = entry::EetHandoff(setup).handOffToEet();
                     *message = outcome.error;
                     return outcome.result == entry::HandoffResult::Registered;
                 };

@@ -51,7 +51,7 @@ protected:
             s.workingTable = kW;
             s.centre = "01";
             s.programDir = QString::fromStdString(folder.binary().parent_path().string());
-            return entry::EetHandoff(s).odesli_na_eet(true);
+            return entry::EetHandoff(s).handOffToEet(true);
         };
         return createReversal(c(), dialogs, r);
     }

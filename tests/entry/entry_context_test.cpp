@@ -104,8 +104,8 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
         [&](VoucherEntryWindow &d) {
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.parent(), &main.window);
-            EXPECT_EQ(d.Tag, 1);
-            EXPECT_EQ(d.stavkasy, 250);
+            EXPECT_EQ(d.enteringNew, 1);
+            EXPECT_EQ(d.balanceBefore, 250);
             EXPECT_EQ(main.aktradek(), 1);
             EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and platba = 'HOTOVĚ'"),
                       1);
@@ -166,10 +166,10 @@ TEST_F(EntryModule, AStoredLineIsShownReadOnlyAndNothingIsWritten)
     const bool shown = withEntryWindow([&] { emit main.actions().showStoredLine(); },
                                        [&](VoucherEntryWindow &d) {
                                            EXPECT_TRUE(d.isModal());
-                                           EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
-                                           EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
+                                           EXPECT_EQ(d.totalEdit->text(), "300.00");
+                                           EXPECT_EQ(d.typeBox->currentText(), "P1 Tržba");
                                            EXPECT_FALSE(d.saveLineButton->isEnabled()) << "nothing can be written";
-                                           EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
+                                           EXPECT_FALSE(d.typeBox->isEnabled());
                                            d.cancelEntryButton->click();  // Storno
                                            EXPECT_FALSE(d.isVisible());
                                        });

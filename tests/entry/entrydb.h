@@ -75,12 +75,12 @@ protected:
         return r.next() ? r.toInt(0, 0) : -1;
     }
 
-    entry::CommitSettings settings(double stavkasy = 0)
+    entry::CommitSettings settings(double balanceBefore = 0)
     {
         entry::CommitSettings s;
         s.centre = kCentre;
         s.identifier = kIdnt;
-        s.stavkasy = stavkasy;
+        s.balanceBefore = balanceBefore;
         return s;
     }
 

@@ -50,28 +50,28 @@ inline bool withEntryWindow(QObject &owner, const std::function<void()> &action,
 // A receipt line: movement P, type index, text and base.
 inline void typeReceipt(VoucherEntryWindow &w, int type, const QString &base, const QString &text = "Tržba")
 {
-    w.suiDBComboBox2->setCurrentIndex(0);
-    w.suiDBComboBox1->setCurrentIndex(type);
-    w.suiDBEdit9->setText(text);
-    w.suiDBEdit3->setText(base);
-    w.suiDBEdit3Exit();
+    w.movementBox->setCurrentIndex(0);
+    w.typeBox->setCurrentIndex(type);
+    w.descriptionEdit->setText(text);
+    w.baseEdit->setText(base);
+    w.baseLeft();
 }
 
 // A receipt of 121 at 21 % (base 100, VAT 21) of the EET type at index 1.
 inline void typeEetReceipt(VoucherEntryWindow &w)
 {
-    w.suiDBComboBox2->setCurrentIndex(0);
-    w.suiDBComboBox1->setCurrentIndex(1);
-    w.suinumberedit1->setEditText("21");  // a locked rate is typed over by the panel
-    w.suiDBEdit9->setText("Tržba");
-    w.suiDBEdit15->setText("121");
-    w.suiDBEdit15Exit();
-    w.suiDBEdit3->setText("100");
-    w.suiDBEdit4->setText("21");
-    w.suiDBEdit4Exit();
+    w.movementBox->setCurrentIndex(0);
+    w.typeBox->setCurrentIndex(1);
+    w.rateBox->setEditText("21");  // a locked rate is typed over by the panel
+    w.descriptionEdit->setText("Tržba");
+    w.totalEdit->setText("121");
+    w.totalLeft();
+    w.baseEdit->setText("100");
+    w.vatEdit->setText("21");
+    w.vatLeft();
     // Rate 21 through "DPH v záznamu" of the folded panel.
     w.panelToggle->toggle();
-    w.suiComboBox1->setEditText("21");
+    w.lineRateBox->setEditText("21");
     w.panelToggle->toggle();
 }
 

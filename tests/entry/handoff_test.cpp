@@ -71,7 +71,7 @@ protected:
         s.aktivniEet = true;
         // As the entry window hands off: it shows what the hand-off returns.
         s.handoff = [this](QString *message) {
-            const HandoffOutcome outcome = EetHandoff(setup()).odesli_na_eet();
+            const HandoffOutcome outcome = EetHandoff(setup()).handOffToEet();
             if (outcome.result == HandoffResult::SenderFailed) {
                 *message = outcome.error;
                 return false;
@@ -184,12 +184,12 @@ TEST_F(EntryHandoff, ServiceDownStoresWithoutFikAndExitResendsIt)
     }
     busyLog.clear();
     EetHandoff h(setup());
-    EXPECT_EQ(h.odesli_neodeslane_na_eet(), 1);
+    EXPECT_EQ(h.resendPendingSales(), 1);
     EXPECT_EQ(busyLog, QStringList({"text EET k odeslání: 1", "show", "close"}));
     EXPECT_EQ(count("select count(*) from eet where fik is not null"), 1);
 
     busyLog.clear();
-    EXPECT_EQ(h.odesli_neodeslane_na_eet(), 0);
+    EXPECT_EQ(h.resendPendingSales(), 0);
     EXPECT_TRUE(busyLog.isEmpty()) << "nothing pending: no busy window, no re-send";
 }
 

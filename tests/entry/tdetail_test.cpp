@@ -52,9 +52,9 @@ protected:
         ctx.aktradek = 1;
         auto w = std::make_unique<VoucherEntryWindow>(ctx);
         w->setDialogs(&dialogs);
-        w->Tag = 1;
+        w->enteringNew = 1;
         w->fillTypes(ctx.typyV);
-        w->stavkasy = balance;
+        w->balanceBefore = balance;
         w->show();
         return w;
     }
@@ -103,19 +103,19 @@ TEST_F(EntryWindow, ThirdLineCommitsWithoutPrenest)
         if (i == 1)
             typeReceipt(*w, 0, "100");
         else {
-            w->suiDBEdit9->setText("Tržba");
-            w->suiDBEdit3->setText("100");
-            w->suiDBEdit3Exit();
+            w->descriptionEdit->setText("Tržba");
+            w->baseEdit->setText("100");
+            w->baseLeft();
         }
-        EXPECT_EQ(w->suiDBEdit15->text(), "121.00");
-        EXPECT_EQ(w->zaok->text(), "0.00");
+        EXPECT_EQ(w->totalEdit->text(), "121.00");
+        EXPECT_EQ(w->roundingLabel->text(), "0.00");
         w->saveLineButton->click();
         if (i < 3) {
             EXPECT_TRUE(w->isVisible());
             EXPECT_TRUE(w->commitButton->isEnabled());
-            EXPECT_FALSE(w->suiDBComboBox2->isEnabled()) << "the movement is the voucher's";
-            EXPECT_EQ(w->suiDBEdit2->text(), QString::number(i + 1));
-            EXPECT_EQ(w->suiDBEdit1->text(), QDate::currentDate().toString("yyyy") + "901001");
+            EXPECT_FALSE(w->movementBox->isEnabled()) << "the movement is the voucher's";
+            EXPECT_EQ(w->lineNumberEdit->text(), QString::number(i + 1));
+            EXPECT_EQ(w->voucherNumberEdit->text(), QDate::currentDate().toString("yyyy") + "901001");
         }
     }
     EXPECT_FALSE(w->isVisible());
@@ -138,9 +138,9 @@ TEST_F(EntryWindow, RefusalsShowTheirTextAndKeepTheLine)
 {
     auto w = newVoucher();
     typeReceipt(*w, 0, "100.41");
-    w->suiDBEdit15->setText("121.50");
-    w->suiDBEdit4Exit();  // the amount is typed over the computed one
-    w->suiDBEdit15->setText("121.50");
+    w->totalEdit->setText("121.50");
+    w->vatLeft();  // the amount is typed over the computed one
+    w->totalEdit->setText("121.50");
     w->saveLineButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({"Doklad jen na celé Kč!"}));
     EXPECT_EQ(dialogs.icons().value(0), shell::DialogIcon::Stop);
@@ -149,10 +149,10 @@ TEST_F(EntryWindow, RefusalsShowTheirTextAndKeepTheLine)
 
     // "storno" to the question saves nothing either.
     dialogs.messages.clear();
-    w->suiDBEdit3->setText("100");
-    w->suiDBEdit4->setText("0");
-    w->suiDBEdit15->setText("0");
-    w->suiDBEdit3Exit();
+    w->baseEdit->setText("100");
+    w->vatEdit->setText("0");
+    w->totalEdit->setText("0");
+    w->baseLeft();
     dialogs.buttons = {2};
     w->saveLineButton->click();
     EXPECT_EQ(dialogs.texts(), QStringList({kSaveLineQuestion}));
@@ -176,19 +176,19 @@ TEST_F(EntryWindow, StornoStoresNothing)
 TEST_F(EntryWindow, ExpenditureBeyondTheBalanceIsRefused)
 {
     auto w = newVoucher(400);
-    w->suiDBComboBox1->setCurrentIndex(1);  // "kod DP": no VAT split, base and rate locked
-    EXPECT_FALSE(w->suiDBEdit3->isEnabled());
-    EXPECT_FALSE(w->suinumberedit1->isEnabled());
-    w->suiDBEdit9->setText("Poplatek");
-    w->suiDBEdit15->setText("500");
-    w->suiDBEdit15Exit();
-    EXPECT_EQ(w->suiDBEdit3->text(), "500.00");
-    EXPECT_EQ(w->suiDBEdit4->text(), "0.00");
+    w->typeBox->setCurrentIndex(1);  // "kod DP": no VAT split, base and rate locked
+    EXPECT_FALSE(w->baseEdit->isEnabled());
+    EXPECT_FALSE(w->rateBox->isEnabled());
+    w->descriptionEdit->setText("Poplatek");
+    w->totalEdit->setText("500");
+    w->totalLeft();
+    EXPECT_EQ(w->baseEdit->text(), "500.00");
+    EXPECT_EQ(w->vatEdit->text(), "0.00");
     w->saveLineButton->click();
     w->commitButton->click();
     EXPECT_EQ(dialogs.texts().last(), "Doklad nelze uložit, minusový stav!");
     EXPECT_TRUE(w->isVisible());
-    w->stavkasy = 500;
+    w->balanceBefore = 500;
     w->commitButton->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(count("select count(*) from pokladna where kc = 500 and pohyb = 'V'"), 1);
@@ -198,14 +198,14 @@ TEST_F(EntryWindow, KeysAndViewMode)
 {
     auto w = newVoucher();
     QApplication::setActiveWindow(w.get());
-    w->suiDBEdit15->setFocus();
-    w->suiDBEdit15->clear();
-    QTest::keyClicks(w->suiDBEdit15, "12");
-    QTest::keyClick(w->suiDBEdit15, Qt::Key_Comma, Qt::KeypadModifier);
-    QTest::keyClicks(w->suiDBEdit15, "5");
-    EXPECT_EQ(w->suiDBEdit15->text(), "12.5");
+    w->totalEdit->setFocus();
+    w->totalEdit->clear();
+    QTest::keyClicks(w->totalEdit, "12");
+    QTest::keyClick(w->totalEdit, Qt::Key_Comma, Qt::KeypadModifier);
+    QTest::keyClicks(w->totalEdit, "5");
+    EXPECT_EQ(w->totalEdit->text(), "12.5");
     QWidget *before = QApplication::focusWidget();
-    QTest::keyClick(w->suiDBEdit15, Qt::Key_Return);
+    QTest::keyClick(w->totalEdit, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), before) << "Enter moves on";
     w->done(7);
 
@@ -217,11 +217,11 @@ TEST_F(EntryWindow, KeysAndViewMode)
     dialogs.messages.clear();
     view.show();
     EXPECT_FALSE(view.saveLineButton->isEnabled());
-    EXPECT_FALSE(view.suiDBComboBox1->isEnabled());
-    EXPECT_EQ(view.suiDBComboBox1->currentText(), "V1 Nákup");
-    EXPECT_EQ(view.suinumberedit1->currentText(), "21");
-    EXPECT_EQ(view.zaok->text(), "0.40");
-    EXPECT_TRUE(view.suiDBEdit5->isVisibleTo(&view)) << "an expenditure with VAT shows its DIČ";
+    EXPECT_FALSE(view.typeBox->isEnabled());
+    EXPECT_EQ(view.typeBox->currentText(), "V1 Nákup");
+    EXPECT_EQ(view.rateBox->currentText(), "21");
+    EXPECT_EQ(view.roundingLabel->text(), "0.40");
+    EXPECT_TRUE(view.taxIdEdit->isVisibleTo(&view)) << "an expenditure with VAT shows its DIČ";
     view.panelToggle->toggle();
     view.panelToggle->toggle();
     EXPECT_FALSE(view.saveLineButton->isEnabled()) << "expanding does not enable Zapsat in view mode";
@@ -243,34 +243,34 @@ TEST_F(EntryWindow, NewRateRecomputesTheVatOfTheStoredLine)
         double zakl, dan, kc;
     };
     const Case cases[] = {
-        {"type of 21 % to one of 15 %", 0, false, [](VoucherEntryWindow &w) { w.suiDBComboBox1->setCurrentIndex(2); },
-         15, 100, 15, 115},
+        {"type of 21 % to one of 15 %", 0, false, [](VoucherEntryWindow &w) { w.typeBox->setCurrentIndex(2); }, 15, 100,
+         15, 115},
         {"date back in 2012: 20 %", 0, false,
          [](VoucherEntryWindow &w) {
-             w.DateEdit1->setText("15.06.2012");
-             w.DateEdit1Exit();
+             w.voucherDate->setText("15.06.2012");
+             w.dateLeft();
          },
          20, 100, 20, 120},
-        {"rate typed", 3, false, [](VoucherEntryWindow &w) { w.suinumberedit1->setEditText("10"); }, 10, 100, 10, 110},
-        {"amount split again", 0, true, [](VoucherEntryWindow &w) { w.suiDBComboBox1->setCurrentIndex(2); }, 15, 86.96,
-         13.04, 100},
+        {"rate typed", 3, false, [](VoucherEntryWindow &w) { w.rateBox->setEditText("10"); }, 10, 100, 10, 110},
+        {"amount split again", 0, true, [](VoucherEntryWindow &w) { w.typeBox->setCurrentIndex(2); }, 15, 86.96, 13.04,
+         100},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         auto w = newVoucher();
-        w->suiDBComboBox2->setCurrentIndex(0);
-        w->suiDBComboBox1->setCurrentIndex(k.type);
-        w->suiDBEdit9->setText("Tržba");
+        w->movementBox->setCurrentIndex(0);
+        w->typeBox->setCurrentIndex(k.type);
+        w->descriptionEdit->setText("Tržba");
         if (k.amountFirst) {
-            w->suiDBEdit15->setText("100");
-            w->suiDBEdit15Exit();
+            w->totalEdit->setText("100");
+            w->totalLeft();
         } else {
-            w->suiDBEdit3->setText("100");
-            w->suiDBEdit3Exit();
+            w->baseEdit->setText("100");
+            w->baseLeft();
         }
         k.change(*w);
-        EXPECT_EQ(w->suinumberedit1->currentText(), QString::number(k.dph));
-        EXPECT_EQ(w->zaok->text(), "0.00");
+        EXPECT_EQ(w->rateBox->currentText(), QString::number(k.dph));
+        EXPECT_EQ(w->roundingLabel->text(), "0.00");
         w->saveLineButton->click();
         auto r = c().query("select dph, zakl, dan, kc, zaok from _pokl03 where cislo = 1");
         ASSERT_TRUE(r.next());
@@ -306,28 +306,28 @@ TEST_F(EntryWindow, TypedDateIsThatDateOrRefused)
         SCOPED_TRACE(k.name);
         dialogs.messages.clear();
         auto w = activeVoucher();
-        w->suiDBComboBox2->setCurrentIndex(0);  // a receipt: no DIČ between the type and the number
-        QWidget *start = k.key == Qt::Key_Return ? static_cast<QWidget *>(w->suiDBComboBox1)
-                                                 : static_cast<QWidget *>(w->suiDBEdit10);
+        w->movementBox->setCurrentIndex(0);  // a receipt: no DIČ between the type and the number
+        QWidget *start = k.key == Qt::Key_Return ? static_cast<QWidget *>(w->typeBox)
+                                                 : static_cast<QWidget *>(w->variableSymbolEdit);
         start->setFocus();
         if (k.key == Qt::Key_Return)
             QTest::keyClick(start, Qt::Key_Return);
         else
             QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
-        ASSERT_EQ(QApplication::focusWidget(), w->DateEdit1);
-        QTest::keyClicks(w->DateEdit1, k.typed);
+        ASSERT_EQ(QApplication::focusWidget(), w->voucherDate);
+        QTest::keyClicks(w->voucherDate, k.typed);
         enter();
         if (k.date.isValid()) {
             EXPECT_TRUE(dialogs.texts().isEmpty());
-            EXPECT_EQ(w->DateEdit1->date(), k.date);
-            EXPECT_EQ(w->DateEdit1->text(), k.date.toString("dd.MM.yyyy"));
-            EXPECT_EQ(QApplication::focusWidget(), w->suiDBEdit10);
+            EXPECT_EQ(w->voucherDate->date(), k.date);
+            EXPECT_EQ(w->voucherDate->text(), k.date.toString("dd.MM.yyyy"));
+            EXPECT_EQ(QApplication::focusWidget(), w->variableSymbolEdit);
         } else {
             EXPECT_EQ(dialogs.texts(), QStringList({kBadDate.arg(k.typed)}));
-            EXPECT_EQ(QApplication::focusWidget(), w->DateEdit1) << "the date is mended where it is";
-            w->suiDBEdit9->setText("Tržba");
-            w->suiDBEdit3->setText("100");
-            w->suiDBEdit3Exit();
+            EXPECT_EQ(QApplication::focusWidget(), w->voucherDate) << "the date is mended where it is";
+            w->descriptionEdit->setText("Tržba");
+            w->baseEdit->setText("100");
+            w->baseLeft();
             dialogs.messages.clear();
             w->saveLineButton->click();
             EXPECT_EQ(dialogs.texts(), QStringList({kBadDate.arg(k.typed)}));
@@ -348,13 +348,13 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
         const char *base, *vat, *amount;  // after Enter; nullptr: refused
     };
     const Case cases[] = {
-        {"base", "suiDBEdit3", "99,99", "99.99", "21.00", "121.00"},
-        {"amount", "suiDBEdit15", "100,00", "82.64", "17.36", "100.00"},
-        {"VAT", "suiDBEdit4", "20,6", "0.00", "20.60", "21.00"},
-        {"base, thousands set apart", "suiDBEdit3", "1 200,00", "1200.00", "252.00", "1452.00"},
-        {"amount, no-break blank", "suiDBEdit15", "1\u00A0210", "1000.00", "210.00", "1210.00"},
-        {"base not a number", "suiDBEdit3", "12a", nullptr, nullptr, nullptr},
-        {"amount, thousands misgrouped", "suiDBEdit15", "1 00", nullptr, nullptr, nullptr},
+        {"base", "baseEdit", "99,99", "99.99", "21.00", "121.00"},
+        {"amount", "totalEdit", "100,00", "82.64", "17.36", "100.00"},
+        {"VAT", "vatEdit", "20,6", "0.00", "20.60", "21.00"},
+        {"base, thousands set apart", "baseEdit", "1 200,00", "1200.00", "252.00", "1452.00"},
+        {"amount, no-break blank", "totalEdit", "1\u00A0210", "1000.00", "210.00", "1210.00"},
+        {"base not a number", "baseEdit", "12a", nullptr, nullptr, nullptr},
+        {"amount, thousands misgrouped", "totalEdit", "1 00", nullptr, nullptr, nullptr},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -369,9 +369,9 @@ TEST_F(EntryWindow, AmountsTakeTheDecimalComma)
         enter();
         if (k.base) {
             EXPECT_TRUE(dialogs.texts().isEmpty());
-            EXPECT_EQ(w->suiDBEdit3->text(), k.base);
-            EXPECT_EQ(w->suiDBEdit4->text(), k.vat);
-            EXPECT_EQ(w->suiDBEdit15->text(), k.amount);
+            EXPECT_EQ(w->baseEdit->text(), k.base);
+            EXPECT_EQ(w->vatEdit->text(), k.vat);
+            EXPECT_EQ(w->totalEdit->text(), k.amount);
         } else {
             EXPECT_EQ(dialogs.texts(), QStringList({kNotAnAmount.arg(k.typed)}));
             EXPECT_EQ(QApplication::focusWidget(), field);
@@ -399,21 +399,21 @@ TEST_F(EntryWindow, AmountBeyondTheLimitIsRefusedBeforeTheCommit)
         const char *focus;
     };
     const Case cases[] = {
-        {"EET sale, base 99 999 999 at 21 %", 0, 1, "suiDBEdit3", "99 999 999", false,
-         amountOutOfRange("Celkem Kč", 120999999), "suiDBEdit15"},
-        {"expenditure of 99 999 999 999", 1, 0, "suiDBEdit15", "99 999 999 999", true,
-         amountOutOfRange("Celkem Kč", 99999999999), "suiDBEdit15"},
-        {"VAT typed", 0, 0, "suiDBEdit4", "100000000", true, amountOutOfRange("DPH", 100000000), "suiDBEdit4"},
-        {"refund beyond", 0, 3, "suiDBEdit3", "-100 000 000", true, amountOutOfRange("Celkem základ DPH", -100000000),
-         "suiDBEdit3"},
+        {"EET sale, base 99 999 999 at 21 %", 0, 1, "baseEdit", "99 999 999", false,
+         amountOutOfRange("Celkem Kč", 120999999), "totalEdit"},
+        {"expenditure of 99 999 999 999", 1, 0, "totalEdit", "99 999 999 999", true,
+         amountOutOfRange("Celkem Kč", 99999999999), "totalEdit"},
+        {"VAT typed", 0, 0, "vatEdit", "100000000", true, amountOutOfRange("DPH", 100000000), "vatEdit"},
+        {"refund beyond", 0, 3, "baseEdit", "-100 000 000", true, amountOutOfRange("Celkem základ DPH", -100000000),
+         "baseEdit"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         dialogs.messages.clear();
         auto w = activeVoucher(1e12);
-        w->suiDBComboBox2->setCurrentIndex(k.movement);
-        w->suiDBComboBox1->setCurrentIndex(k.type);
-        w->suiDBEdit9->setText("Velký doklad");
+        w->movementBox->setCurrentIndex(k.movement);
+        w->typeBox->setCurrentIndex(k.type);
+        w->descriptionEdit->setText("Velký doklad");
         auto *field = w->findChild<QLineEdit *>(k.field);
         ASSERT_TRUE(field);
         field->setFocus();
@@ -449,14 +449,14 @@ TEST_F(EntryWindow, EnterMovesToTheNextInputField)
         const char *from, *to;
     };
     const Case cases[] = {
-        {"variable symbol to the description, not to its copy button", 0, "suiDBEdit10", "suiDBEdit9"},
-        {"DIČ to the variable symbol, not to its copy button", 1, "suiDBEdit5", "suiDBEdit10"},
-        {"date to DIČ on an expenditure", 1, "DateEdit1", "suiDBEdit5"},
-        {"date to the variable symbol on a receipt", 0, "DateEdit1", "suiDBEdit10"},
-        {"identification to the base, not to the list button", 1, "suiDBEdit8", "suiDBEdit3"},
-        {"movement to the type", 1, "suiDBComboBox2", "suiDBComboBox1"},
-        {"base past the locked rate to the VAT", 0, "suiDBEdit3", "suiDBEdit4"},
-        {"amount to Zapsat, which it does not press", 0, "suiDBEdit15", "suiButton1"},
+        {"variable symbol to the description, not to its copy button", 0, "variableSymbolEdit", "descriptionEdit"},
+        {"DIČ to the variable symbol, not to its copy button", 1, "taxIdEdit", "variableSymbolEdit"},
+        {"date to DIČ on an expenditure", 1, "voucherDate", "taxIdEdit"},
+        {"date to the variable symbol on a receipt", 0, "voucherDate", "variableSymbolEdit"},
+        {"identification to the base, not to the list button", 1, "partyEdit", "baseEdit"},
+        {"movement to the type", 1, "movementBox", "typeBox"},
+        {"base past the locked rate to the VAT", 0, "baseEdit", "vatEdit"},
+        {"amount to Zapsat, which it does not press", 0, "totalEdit", "saveLineButton"},
     };
     QFile seznam(dir.filePath("seznamic.txt"));  // so that the "?" button shows
     ASSERT_TRUE(seznam.open(QIODevice::WriteOnly));
@@ -466,8 +466,8 @@ TEST_F(EntryWindow, EnterMovesToTheNextInputField)
         SCOPED_TRACE(k.name);
         dialogs.messages.clear();
         auto w = activeVoucher();
-        w->suiDBComboBox2->setCurrentIndex(k.movement);
-        w->suiDBComboBox1->setCurrentIndex(0);
+        w->movementBox->setCurrentIndex(k.movement);
+        w->typeBox->setCurrentIndex(0);
         auto *from = w->findChild<QWidget *>(k.from);
         auto *to = w->findChild<QWidget *>(k.to);
         ASSERT_TRUE(from && to);
@@ -504,20 +504,20 @@ TEST_F(EntryWindow, EnterOnAButtonPressesThatButton)
 TEST_F(EntryWindow, DicCopyButtonCopiesOnTheFirstClick)
 {
     auto w = activeVoucher(1000);
-    w->suiDBComboBox1->setCurrentIndex(0);  // V1, rate code V: DIČ shown
-    w->suiDBEdit5->setText("CZ12345678");
-    w->suiDBEdit9->setText("Nákup");
-    w->suiDBEdit3->setText("100");
-    w->suiDBEdit3Exit();
+    w->typeBox->setCurrentIndex(0);  // V1, rate code V: DIČ shown
+    w->taxIdEdit->setText("CZ12345678");
+    w->descriptionEdit->setText("Nákup");
+    w->baseEdit->setText("100");
+    w->baseLeft();
     w->saveLineButton->click();
-    ASSERT_EQ(w->suiDBEdit2->text(), "2");
-    ASSERT_EQ(QApplication::focusWidget(), w->suiDBComboBox1) << "the next line starts at the type";
-    EXPECT_EQ(w->suiDBEdit5->text(), "");
-    ASSERT_TRUE(w->suiButton5->isVisible());
+    ASSERT_EQ(w->lineNumberEdit->text(), "2");
+    ASSERT_EQ(QApplication::focusWidget(), w->typeBox) << "the next line starts at the type";
+    EXPECT_EQ(w->taxIdEdit->text(), "");
+    ASSERT_TRUE(w->copyTaxIdButton->isVisible());
     // Through the window, as the windowing system delivers a click.
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
-                      w->suiButton5->mapTo(w.get(), w->suiButton5->rect().center()));
-    EXPECT_EQ(w->suiDBEdit5->text(), "CZ12345678");
+                      w->copyTaxIdButton->mapTo(w.get(), w->copyTaxIdButton->rect().center()));
+    EXPECT_EQ(w->taxIdEdit->text(), "CZ12345678");
 }
 
 // Esc and the window's close button leave as "Storno" does: the cashier is
@@ -537,7 +537,7 @@ TEST_F(EntryWindow, EscAndCloseAreStorno)
         typeReceipt(*w, 0, "100");
         w->saveLineButton->click();
         dialogs.messages.clear();
-        w->suiDBEdit9->setFocus();
+        w->descriptionEdit->setFocus();
         k.leave(*w);
         EXPECT_EQ(dialogs.texts(), QStringList({kNoNewVoucher}));
         EXPECT_FALSE(w->isVisible());
@@ -570,12 +570,12 @@ TEST_F(EntryWindow, KalkulackaOpensTheCalculatorAndTakesNothingOver)
         modal->close();
     });
     poll.start();
-    w->suiButton2->click();
+    w->calculatorButton->click();
     EXPECT_EQ(title, "Kalkulačka");
     EXPECT_EQ(result, "15.00");
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->suiDBEdit15->text(), "121.00");
-    EXPECT_EQ(w->suiDBEdit3->text(), "100.00");
+    EXPECT_EQ(w->totalEdit->text(), "121.00");
+    EXPECT_EQ(w->baseEdit->text(), "100.00");
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -583,11 +583,11 @@ TEST_F(EntryWindow, RateTextIsKeptBetweenRuns)
 {
     {
         auto w = newVoucher();
-        w->suinumberedit1->setEditText("10");
+        w->rateBox->setEditText("10");
         w->done(7);
     }
     VoucherEntryWindow again(ctx);
-    EXPECT_EQ(again.suinumberedit1->currentText(), "10");
+    EXPECT_EQ(again.rateBox->currentText(), "10");
 }
 
 TEST_F(EntryWindow, EetReceiptIsRegisteredOnZapsat)
@@ -597,7 +597,7 @@ TEST_F(EntryWindow, EetReceiptIsRegisteredOnZapsat)
 
     auto w = newVoucher();
     typeEetReceipt(*w);
-    EXPECT_EQ(w->suinumberedit1->currentText(), "21");
+    EXPECT_EQ(w->rateBox->currentText(), "21");
     w->saveLineButton->click();
     EXPECT_FALSE(w->isVisible()) << "an EET line commits at once";
     EXPECT_EQ(w->result(), 1);
@@ -716,21 +716,21 @@ TEST_F(EntryWindow, FuelLineCarriesItsLitres)
         c().execute("delete from pokladna");
         dialogs.messages.clear();
         auto w = activeVoucher(1e6);
-        w->suiDBComboBox1->setFocus();  // leaving the movement selects the first type
-        w->suiDBComboBox1->setCurrentIndex(k.type);
-        EXPECT_EQ(w->labelPhm->isVisibleTo(w.get()), k.litres);
-        EXPECT_EQ(w->suiDBEdit6->isVisibleTo(w.get()), k.litres);
+        w->typeBox->setFocus();  // leaving the movement selects the first type
+        w->typeBox->setCurrentIndex(k.type);
+        EXPECT_EQ(w->litresLabel->isVisibleTo(w.get()), k.litres);
+        EXPECT_EQ(w->litresEdit->isVisibleTo(w.get()), k.litres);
         if (k.litres) {
-            w->suiDBEdit6->setFocus();
-            w->suiDBEdit6->selectAll();
-            QTest::keyClicks(w->suiDBEdit6, "42,5");
+            w->litresEdit->setFocus();
+            w->litresEdit->selectAll();
+            QTest::keyClicks(w->litresEdit, "42,5");
             enter();
         } else {
-            w->suiDBEdit6->setText("42.5");  // left from a fuel type chosen before
+            w->litresEdit->setText("42.5");  // left from a fuel type chosen before
         }
-        w->suiDBEdit9->setText("Tankování");
-        w->suiDBEdit15->setText("1 210");
-        w->suiDBEdit15Exit();
+        w->descriptionEdit->setText("Tankování");
+        w->totalEdit->setText("1 210");
+        w->totalLeft();
         w->saveLineButton->click();
         w->commitButton->click();
         ASSERT_FALSE(w->isVisible()) << dialogs.texts().join(" | ").toStdString();
@@ -771,13 +771,13 @@ TEST_F(EntryWindow, OpensAtTheSameGeometryEachTime)
         return at;
     };
     const QRect first = open([&] {
-        w.suiDBComboBox2->setCurrentIndex(0);  // a receipt: no DIČ row
+        w.movementBox->setCurrentIndex(0);  // a receipt: no DIČ row
     });
     EXPECT_LE((first.center() - main.geometry().center()).manhattanLength(), 40) << "centred, give or take its frame";
     EXPECT_GE(first.height(), w.minimumSizeHint().height());
     const QRect second = open([&] {
-        w.suiDBComboBox2->setCurrentIndex(1);  // an expenditure shows DIČ and the "?"
-        w.suiDBComboBox1->setCurrentIndex(0);
+        w.movementBox->setCurrentIndex(1);  // an expenditure shows DIČ and the "?"
+        w.typeBox->setCurrentIndex(0);
         w.panelToggle->toggle();  // folded
         w.move(10, 10);
         w.resize(first.size() + QSize(200, 150));

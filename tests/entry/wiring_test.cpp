@@ -137,10 +137,10 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
         [&](VoucherEntryWindow &d) {
             EXPECT_EQ(w->Tag(), 2) << "view mode";
             EXPECT_TRUE(d.isModal());
-            EXPECT_EQ(d.suiDBEdit15->text(), "300.00");
-            EXPECT_EQ(d.suiDBComboBox1->currentText(), "P1 Tržba");
+            EXPECT_EQ(d.totalEdit->text(), "300.00");
+            EXPECT_EQ(d.typeBox->currentText(), "P1 Tržba");
             EXPECT_FALSE(d.saveLineButton->isEnabled()) << "nothing can be written";
-            EXPECT_FALSE(d.suiDBComboBox1->isEnabled());
+            EXPECT_FALSE(d.typeBox->isEnabled());
             d.cancelEntryButton->click();
             EXPECT_FALSE(d.isVisible());
         });
@@ -171,9 +171,9 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
         [&](VoucherEntryWindow &d) {
             EXPECT_TRUE(d.isModal());
-            EXPECT_EQ(d.Tag, 1);
-            EXPECT_EQ(d.stavkasy, 500);
-            EXPECT_EQ(d.suiDBComboBox1->currentText(), "V1 Nákup") << "types of a line without movement";
+            EXPECT_EQ(d.enteringNew, 1);
+            EXPECT_EQ(d.balanceBefore, 500);
+            EXPECT_EQ(d.typeBox->currentText(), "V1 Nákup") << "types of a line without movement";
             EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and eet = 'N'"), 1);
             typeReceipt(d, 0, "100");
             d.saveLineButton->click();  // Zapsat

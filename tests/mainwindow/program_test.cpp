@@ -218,11 +218,11 @@ private slots:
             case Entering:
                 if (!detail || !detail->isVisible())
                     return;
-                detail->suiDBComboBox2->setCurrentIndex(0);  // P
-                detail->suiDBComboBox1->setCurrentIndex(0);  // P1
-                detail->suiDBEdit9->setText(QStringLiteral("Tržba"));
-                detail->suiDBEdit3->setText(QStringLiteral("100"));
-                detail->suiDBEdit3Exit();
+                detail->movementBox->setCurrentIndex(0);  // P
+                detail->typeBox->setCurrentIndex(0);      // P1
+                detail->descriptionEdit->setText(QStringLiteral("Tržba"));
+                detail->baseEdit->setText(QStringLiteral("100"));
+                detail->baseLeft();
                 detail->saveLineButton->click();  // Zapsat
                 detail->commitButton->click();    // Přenést
                 state = Stored;

@@ -108,7 +108,7 @@ int columnOf(const TypeGridModel &m, const char *field)
 void edit(VoucherTypesWindow &w, int row, const char *field, const QString &value)
 {
     TypeGridModel &m = *w.model();
-    w.suiDBGrid1->setCurrentIndex(m.index(row, columnOf(m, field)));
+    w.typesGrid->setCurrentIndex(m.index(row, columnOf(m, field)));
     ASSERT_TRUE(m.setData(m.index(row, columnOf(m, field)), value, Qt::EditRole));
 }
 
@@ -213,14 +213,14 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
         edit(d, 3, "popis", "Banka");
         // The rate class typed into the grid's editor, in lower case.
         const QModelIndex rate = d.model()->index(3, columnOf(*d.model(), "sazba"));
-        d.suiDBGrid1->setCurrentIndex(rate);
-        QTest::keyClicks(d.suiDBGrid1, "s");  // typing replaces the cell's "0"
-        auto *editor = d.suiDBGrid1->findChild<QComboBox *>();
+        d.typesGrid->setCurrentIndex(rate);
+        QTest::keyClicks(d.typesGrid, "s");  // typing replaces the cell's "0"
+        auto *editor = d.typesGrid->findChild<QComboBox *>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(QStringList({editor->itemText(0), editor->itemText(1), editor->itemText(2), editor->itemText(3)}),
                   QStringList({"0", "S", "N", "V"}));
         EXPECT_EQ(editor->currentText(), "s");
-        d.suiButton1->click();
+        d.saveButton->click();
     }));
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(lines("select * from pokl_typd where stredisko = '02' order by id"), centre02);
@@ -234,10 +234,10 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
     EXPECT_TRUE(withWindow<VoucherEntryWindow>(
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
         [](VoucherEntryWindow &d) {
-            d.suiDBComboBox2->setCurrentText("P");
+            d.movementBox->setCurrentText("P");
             QStringList offered;
-            for (int i = 0; i < d.suiDBComboBox1->count(); ++i)
-                offered << d.suiDBComboBox1->itemText(i);
+            for (int i = 0; i < d.typeBox->count(); ++i)
+                offered << d.typeBox->itemText(i);
             EXPECT_EQ(offered, QStringList({"TH Tržba hotově", "AB Zálohy", "ZB Banka"}));
         }));
 }
@@ -252,7 +252,7 @@ TEST_F(TypeWindow, AllCentresShowTheCentreColumnAndReplaceTheWholeTable)
         d.navInsert->click();
         edit(d, 5, "stredisko", "03");
         edit(d, 5, "zkratka", "NEW");
-        d.suiButton1->click();
+        d.saveButton->click();
     }));
     EXPECT_EQ(lines("select stredisko, zkratka from pokl_typd order by stredisko, zkratka"),
               (std::vector<std::string>{"01|AB", "01|PHM", "01|TH", "02|NAK", "02|TR", "03|NEW"}));
@@ -277,7 +277,7 @@ TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
             dialogs.messages.clear();
             edit(d, 0, "popis", "Zálohy přijaté");
             edit(d, 0, "sazba", wrong);
-            d.suiButton1->click();
+            d.saveButton->click();
             ASSERT_EQ(dialogs.texts(), QStringList{"Sazba jen 0, N nebo V!"});
             EXPECT_EQ(dialogs.messages.front().caption, "Pokladna");
             EXPECT_TRUE(d.isVisible());
@@ -287,10 +287,10 @@ TEST_F(TypeWindow, AWrongRateClassKeepsTheWindowOpenWithTheRowInEdit)
             // Moving to another row is refused as well.
             d.navNext->click();
             QCoreApplication::processEvents();  // the refusal moves back once the view is done
-            EXPECT_EQ(d.suiDBGrid1->currentIndex().row(), 0);
+            EXPECT_EQ(d.typesGrid->currentIndex().row(), 0);
         }
         edit(d, 0, "sazba", "n");
-        d.suiButton1->click();
+        d.saveButton->click();
         EXPECT_FALSE(d.isVisible());
     }));
     EXPECT_EQ(lines("select sazba, popis from pokl_typd where zkratka = 'AB'"),
@@ -324,7 +324,7 @@ TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
             SCOPED_TRACE(k.field);
             dialogs.messages.clear();
             edit(d, 0, k.field, k.value);
-            d.suiButton1->click();
+            d.saveButton->click();
             ASSERT_EQ(dialogs.texts(), QStringList{k.refusal});
             EXPECT_EQ(dialogs.messages.front().icon, shell::DialogIcon::Warning);
             EXPECT_TRUE(d.isVisible());
@@ -346,9 +346,9 @@ TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
                                        {"sazba", "vn", "v"}};
         for (const Typed &k : typed) {
             SCOPED_TRACE(k.field);
-            d.suiDBGrid1->setCurrentIndex(d.model()->index(0, columnOf(*d.model(), k.field)));
-            QTest::keyClick(d.suiDBGrid1, k.keys.at(0).toLatin1());  // opens the editor with the first key
-            QLineEdit *editor = openEditor(*d.suiDBGrid1);
+            d.typesGrid->setCurrentIndex(d.model()->index(0, columnOf(*d.model(), k.field)));
+            QTest::keyClick(d.typesGrid, k.keys.at(0).toLatin1());  // opens the editor with the first key
+            QLineEdit *editor = openEditor(*d.typesGrid);
             ASSERT_NE(editor, nullptr);
             QTest::keyClicks(editor, k.keys.mid(1));
             EXPECT_EQ(editor->text(), k.kept);
@@ -357,7 +357,7 @@ TEST_F(TypeWindow, AValueLongerThanItsColumnIsRefusedAndTheEditorsTakeNoMore)
             EXPECT_EQ(columnTexts(d, k.field).front(), k.field == QLatin1String("sazba") ? k.kept.toUpper() : k.kept);
         }
         edit(d, 1, "popis", QString(61, 'z'));  // more than pokl_typd's usual 60, within this one's 80
-        d.suiButton1->click();
+        d.saveButton->click();
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
         EXPECT_FALSE(d.isVisible());
     }));
@@ -375,7 +375,7 @@ TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
         auto w = start(centre);
         ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
             QCoreApplication::processEvents();  // the view lays out its scroll bars
-            QHeaderView *header = d.suiDBGrid1->horizontalHeader();
+            QHeaderView *header = d.typesGrid->horizontalHeader();
             ASSERT_EQ(header->count(), centre == "00" ? 12 : 11);
             for (int c = 0; c < header->count(); ++c) {
                 const QString title = d.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -385,10 +385,10 @@ TEST_F(TypeWindow, EveryColumnAndItsTitleFitTheWindow)
             }
             if (centre == "00") {
                 const int centreColumn = columnOf(*d.model(), "stredisko");
-                EXPECT_GE(header->sectionSize(centreColumn), d.suiDBGrid1->fontMetrics().horizontalAdvance("034") + 4);
+                EXPECT_GE(header->sectionSize(centreColumn), d.typesGrid->fontMetrics().horizontalAdvance("034") + 4);
             }
-            EXPECT_LE(header->length(), d.suiDBGrid1->viewport()->width());
-            EXPECT_EQ(d.suiDBGrid1->horizontalScrollBar()->maximum(), 0);
+            EXPECT_LE(header->length(), d.typesGrid->viewport()->width());
+            EXPECT_EQ(d.typesGrid->horizontalScrollBar()->maximum(), 0);
             EXPECT_EQ(d.size(), QSize(806, 306));
         }));
         w.reset();
@@ -405,10 +405,10 @@ TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
         d.navPost->click();
         d.navInsert->click();
         dialogs.buttons = {1};  // "smazat"
-        d.suiDBGrid1->setCurrentIndex(d.model()->index(1, 0));
+        d.typesGrid->setCurrentIndex(d.model()->index(1, 0));
         d.navDelete->click();
         EXPECT_EQ(d.model()->rowCount(), 3);
-        d.suiButton3->click();
+        d.cancelButton->click();
     }));
     EXPECT_EQ(table(), before);
     EXPECT_EQ(w->typyP(), typyP);
@@ -419,7 +419,7 @@ TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
 {
     auto w = start("01");
     ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
-        d.suiDBGrid1->setCurrentIndex(d.model()->index(0, 0));
+        d.typesGrid->setCurrentIndex(d.model()->index(0, 0));
         dialogs.buttons = {2};  // "storno"
         d.navDelete->click();
         EXPECT_EQ(d.model()->rowCount(), 3);
@@ -430,7 +430,7 @@ TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
         d.navDelete->click();
         EXPECT_EQ(dialogs.messages.size(), 2u);
         EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"TH", "PHM"}));
-        d.suiButton1->click();
+        d.saveButton->click();
     }));
     EXPECT_EQ(lines("select zkratka from pokl_typd where stredisko = '01' order by zkratka"),
               (std::vector<std::string>{"PHM", "TH"}));
@@ -457,7 +457,7 @@ TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
             edit(d, 0, "popis", "Jinak");
             d.navInsert->click();
             edit(d, 3, "zkratka", "NEW");
-            d.suiButton1->click();
+            d.saveButton->click();
             ASSERT_EQ(dialogs.texts(), QStringList{"typy jen pro čtení"});
             EXPECT_EQ(dialogs.messages.front().icon, shell::DialogIcon::Stop);
             EXPECT_TRUE(d.isVisible());
@@ -466,10 +466,10 @@ TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
             EXPECT_EQ(table(), before);
             c().execute("drop trigger no_types");
             if (tryAgain) {
-                d.suiButton1->click();
+                d.saveButton->click();
                 EXPECT_FALSE(d.isVisible());
             } else {
-                d.suiButton3->click();
+                d.cancelButton->click();
             }
         }));
         EXPECT_EQ(dialogs.messages.size(), 1u);
@@ -505,7 +505,7 @@ TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
                                          {ExportFormat::Html, ExportAction::View},
                                          {ExportFormat::Clipboard, ExportAction::Save}};
         d.chooseExport = [&]() -> std::optional<ExportChoice> {
-            EXPECT_FALSE(d.suiButton2->isEnabled());
+            EXPECT_FALSE(d.exportButton->isEnabled());
             const ExportChoice c = choices.front();
             choices.pop_front();
             return c;
@@ -520,8 +520,8 @@ TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
         };
         d.makeBusy = shell::busyWindow(&d);
         for (int i = 0; i < 3; ++i)
-            d.suiButton2->click();
-        EXPECT_TRUE(d.suiButton2->isEnabled());
+            d.exportButton->click();
+        EXPECT_TRUE(d.exportButton->isEnabled());
         EXPECT_EQ(busy.texts, QStringList({"Zpracovávám...", "Zpracovávám...", "Zpracovávám..."}));
         // By stredisko, typ, popis; the grid keeps that order.
         EXPECT_EQ(columnTexts(d, "zkratka"), QStringList({"TH", "AB", "PHM"}));
@@ -538,7 +538,7 @@ TEST_F(TypeWindow, OpsatSortsTheRowsAndExportsThemWhereTheUserChooses)
         EXPECT_TRUE(viewed.front().startsWith(d.viewFolder() + "/"));
         EXPECT_TRUE(QFile::exists(viewed.front()));
         EXPECT_TRUE(QApplication::clipboard()->text().contains("V\tPHM\tV\tVýdej – PHM\t211"));
-        d.suiButton3->click();
+        d.cancelButton->click();
     }));
 }
 
@@ -589,10 +589,7 @@ protected:
             owner, [&] { chosen = pickTaxId(window, dialogs, file()); }, step);
         return chosen;
     }
-    static void select(TaxIdListWindow &w, int row)
-    {
-        w.suiListView1->setCurrentItem(w.suiListView1->topLevelItem(row));
-    }
+    static void select(TaxIdListWindow &w, int row) { w.taxIdList->setCurrentItem(w.taxIdList->topLevelItem(row)); }
 
     QTemporaryDir dir;
     QWidget owner;
@@ -606,20 +603,20 @@ TEST_F(TaxIdWindow, TakingOverFillsNumberAndDescriptionAndLeavesTheFileAsItWas)
     write("CZ12345678;Stavebniny Žďár s.r.o.\r\n");
     const auto chosen = pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(w.windowTitle(), "Seznam DIČ");
-        EXPECT_EQ(w.suiListView1->headerItem()->text(0), "dič");
-        EXPECT_EQ(w.suiListView1->headerItem()->text(1), "popis");
+        EXPECT_EQ(w.taxIdList->headerItem()->text(0), "dič");
+        EXPECT_EQ(w.taxIdList->headerItem()->text(1), "popis");
         // At least the layout's width, and the whole number visible.
-        const int numberWidth = w.suiListView1->header()->sectionSize(0);
+        const int numberWidth = w.taxIdList->header()->sectionSize(0);
         EXPECT_GE(numberWidth, 70);
-        EXPECT_GE(numberWidth, w.suiListView1->fontMetrics().horizontalAdvance("CZ12345678"));
-        EXPECT_TRUE(w.podlepopisu1->isChecked());
+        EXPECT_GE(numberWidth, w.taxIdList->fontMetrics().horizontalAdvance("CZ12345678"));
+        EXPECT_TRUE(w.byDescriptionAction->isChecked());
         select(w, 0);
-        w.suiButton2->click();
+        w.takeButton->click();
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (std::pair<QString, QString>("CZ12345678", "Stavebniny Žďár s.r.o.")));
     EXPECT_EQ(read(), QByteArray("CZ12345678;Stavebniny Žďár s.r.o.\r\n"));
-    EXPECT_EQ(window.suiListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(window.taxIdList->topLevelItemCount(), 0);
 }
 
 // The numbers are what the cashier picks by: the list opens at its left
@@ -632,11 +629,11 @@ TEST_F(TaxIdWindow, TheListOpensAtItsLeftEdge)
     for (int opening = 0; opening < 2; ++opening) {
         pick([&](TaxIdListWindow &w) {
             QCoreApplication::processEvents();
-            EXPECT_GT(w.suiListView1->horizontalScrollBar()->maximum(), 0);  // wider than the window
-            EXPECT_EQ(w.suiListView1->horizontalScrollBar()->value(), 0);
-            EXPECT_EQ(w.suiListView1->header()->sectionViewportPosition(0), 0);
-            w.suiListView1->horizontalScrollBar()->setValue(w.suiListView1->horizontalScrollBar()->maximum());
-            w.suiButton1->click();
+            EXPECT_GT(w.taxIdList->horizontalScrollBar()->maximum(), 0);  // wider than the window
+            EXPECT_EQ(w.taxIdList->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(w.taxIdList->header()->sectionViewportPosition(0), 0);
+            w.taxIdList->horizontalScrollBar()->setValue(w.taxIdList->horizontalScrollBar()->maximum());
+            w.cancelButton->click();
         });
         EXPECT_TRUE(opened);
     }
@@ -646,16 +643,16 @@ TEST_F(TaxIdWindow, WithoutASelectedRowNeitherWayOfTakingOverClosesTheWindow)
 {
     write("CZ1;A\r\nCZ2;B\r\n");
     const auto chosen = pick([&](TaxIdListWindow &w) {
-        w.suiButton2->click();
+        w.takeButton->click();
         EXPECT_TRUE(w.isVisible());
-        w.pevzt1->trigger();
+        w.takeAction->trigger();
         EXPECT_TRUE(w.isVisible());
-        w.suiListView1DblClick();
+        w.entryDoubleClicked();
         EXPECT_TRUE(w.isVisible());
-        w.smazat1->trigger();  // nothing selected: nothing deleted
+        w.deleteAction->trigger();  // nothing selected: nothing deleted
         EXPECT_EQ(w.entries().size(), 2u);
         select(w, 1);
-        w.suiListView1DblClick();
+        w.entryDoubleClicked();
         EXPECT_FALSE(w.isVisible());
     });
     ASSERT_TRUE(chosen);
@@ -674,30 +671,30 @@ TEST_F(TaxIdWindow, WhatTheWindowDidIsWrittenBackInTheShownOrderAlsoAfterStorno)
         {"deleted, then storno", "CZ1;A\r\nCZ2;B\r\nCZ3;C\r\n",
          [](TaxIdWindow &t, TaxIdListWindow &w) {
              t.select(w, 1);
-             w.smazat1->trigger();
-             w.suiButton1->click();
+             w.deleteAction->trigger();
+             w.cancelButton->click();
          },
          "CZ1;A\r\nCZ3;C\r\n"},
         // Czech order: "ch" after "h".
         {"podle čísla", "D1;d\r\nCH1;ch\r\nH1;h\r\nC1;c\r\n",
          [](TaxIdWindow &, TaxIdListWindow &w) {
-             w.podleslo1->trigger();
-             EXPECT_TRUE(w.podleslo1->isChecked());
-             w.suiButton1->click();
+             w.byNumberAction->trigger();
+             EXPECT_TRUE(w.byNumberAction->isChecked());
+             w.cancelButton->click();
          },
          "C1;c\r\nD1;d\r\nH1;h\r\nCH1;ch\r\n"},
         {"podle popisu", "CZ1;Zeleň\r\nCZ2;Čistírna\r\nCZ3;Auto\r\n",
          [](TaxIdWindow &, TaxIdListWindow &w) {
-             w.podlepopisu1->trigger();
-             w.suiButton1->click();
+             w.byDescriptionAction->trigger();
+             w.cancelButton->click();
          },
          "CZ3;Auto\r\nCZ2;Čistírna\r\nCZ1;Zeleň\r\n"},
-        {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TaxIdListWindow &w) { w.suiButton1->click(); },
+        {"three fields", "CZ1;A;navíc\nCZ2\n", [](TaxIdWindow &, TaxIdListWindow &w) { w.cancelButton->click(); },
          "CZ1;A\r\nCZ2;\r\n"},
         {"empty lines dropped", "\r\nCZ1;A\r\n\r\n  \r\nCZ2;B\r\n\r\n",
          [](TaxIdWindow &, TaxIdListWindow &w) {
              EXPECT_EQ(w.entries().size(), 2u);
-             w.suiButton1->click();
+             w.cancelButton->click();
          },
          "CZ1;A\r\nCZ2;B\r\n"},
     };
@@ -744,8 +741,8 @@ TEST_F(TaxIdWindow, TheFileIsWrittenBackInTheEncodingItWasReadIn)
         if (!k.file.isNull()) {
             pick([&](TaxIdListWindow &w) {
                 EXPECT_EQ(shown(w), QStringList({"CZ2|Škoda Plzeň", "CZ1|Žďár", "CZ3|Nový dodavatel"}));
-                w.podleslo1->trigger();
-                w.suiButton1->click();
+                w.byNumberAction->trigger();
+                w.cancelButton->click();
             });
             EXPECT_TRUE(opened);
         }
@@ -773,20 +770,20 @@ TEST_F(TaxIdWindow, TheNumberOrderLastsIntoTheNextOpeningForLinesAddedMeanwhile)
 {
     write("CZ2;B\r\nCZ1;A\r\n");
     pick([](TaxIdListWindow &w) {
-        w.podleslo1->trigger();
-        w.suiButton1->click();
+        w.byNumberAction->trigger();
+        w.cancelButton->click();
     });
     write(read() + "CZ0;nový\r\n");  // the entry window remembers one more
     pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(shown(w), QStringList({"CZ0|nový", "CZ1|A", "CZ2|B"}));
-        EXPECT_TRUE(w.podlepopisu1->isChecked());
-        w.suiButton1->click();
+        EXPECT_TRUE(w.byDescriptionAction->isChecked());
+        w.cancelButton->click();
     });
     // "podle popisu" was in force at the close: the next opening keeps the file's order.
     write(read() + "CZ00;další\r\n");
     pick([&](TaxIdListWindow &w) {
         EXPECT_EQ(shown(w).last(), "CZ00|další");
-        w.suiButton1->click();
+        w.cancelButton->click();
     });
 }
 
@@ -837,10 +834,10 @@ TEST_F(TaxIdWindow, AFailedWriteIsToldWithTheSystemsMessageAndTheChoiceStands)
         GTEST_SKIP() << "this system lets the test write in a read-only folder";
     const auto chosen = pick([&](TaxIdListWindow &w) {
         select(w, 0);
-        w.smazat1->trigger();
-        w.suiButton2->click();  // nothing selected after the delete
+        w.deleteAction->trigger();
+        w.takeButton->click();  // nothing selected after the delete
         select(w, 0);
-        w.suiButton2->click();
+        w.takeButton->click();
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->first, "CZ2");
@@ -862,13 +859,13 @@ TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonFillsDicAndIdentifikFromTheT
         *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
         [&](VoucherEntryWindow &d) {
             listed = withWindow<TaxIdListWindow>(
-                *w, [&] { d.suiButton7->click(); },
+                *w, [&] { d.findTaxIdButton->click(); },
                 [](TaxIdListWindow &list) {
-                    list.suiListView1->setCurrentItem(list.suiListView1->topLevelItem(0));
-                    list.suiButton2->click();
+                    list.taxIdList->setCurrentItem(list.taxIdList->topLevelItem(0));
+                    list.takeButton->click();
                 });
-            EXPECT_EQ(d.suiDBEdit5->text(), "CZ9");
-            EXPECT_EQ(d.suiDBEdit8->text(), "Devítka");
+            EXPECT_EQ(d.taxIdEdit->text(), "CZ9");
+            EXPECT_EQ(d.partyEdit->text(), "Devítka");
         }));
     EXPECT_TRUE(listed);
 }
