@@ -35,9 +35,9 @@ bool cancelLastVoucher(db::Connection &connection, shell::Dialogs &dialogs, cons
         dialogs.show(kCancelCaption, shell::DialogIcon::Information, kCancelCentrum);
         return false;
     }
-    if (!request.filtrtypu.isEmpty()) {
+    if (!request.typeFilter.isEmpty()) {
         dialogs.show(kCancelCaption, shell::DialogIcon::Information,
-                     QStringLiteral("Vyfiltrovaný typ dokladu ") + request.filtrtypu +
+                     QStringLiteral("Vyfiltrovaný typ dokladu ") + request.typeFilter +
                          QStringLiteral("! Nelze rušit doklady"));
         return false;
     }

@@ -19,7 +19,7 @@ inline const QString kCancelEet = QStringLiteral("Nelze zrušit doklad odeslaný
 
 struct CancelRequest {
     bool centrum = false;  // the setting "Centrum"
-    QString filtrtypu;
+    QString typeFilter;
     QString centre;                    // the centre in force
     std::optional<qint64> selectedId;  // id of the row selected in the list; none without one
     int lockWaitSeconds = 5;           // for the centre's numbering

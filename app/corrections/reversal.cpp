@@ -17,8 +17,8 @@ std::optional<QString> refusal(const ReversalRequest &r)
 {
     if (r.centre == QLatin1String("00"))
         return entry::kCentre00;
-    if (!r.filtrtypu.isEmpty())
-        return QStringLiteral("Vyfiltrovaný typ dokladu ") + r.filtrtypu + QStringLiteral("! Nelze vytvářet doklady");
+    if (!r.typeFilter.isEmpty())
+        return QStringLiteral("Vyfiltrovaný typ dokladu ") + r.typeFilter + QStringLiteral("! Nelze vytvářet doklady");
     return std::nullopt;
 }
 

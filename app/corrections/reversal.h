@@ -22,8 +22,8 @@ inline const QString kReversalQuestion = QStringLiteral("Opravdu vytvořit storn
 inline const QString kReversalPosted = QStringLiteral("POZOR - zaúčtovaný doklad!");
 
 struct ReversalRequest {
-    QString centre;      // aktstredisko: the reversal is numbered and stored for it
-    QString filtrtypu;   // the lists' type filter
+    QString centre;      // currentCentre: the reversal is numbered and stored for it
+    QString typeFilter;  // the lists' type filter
     QString identifier;  // idnt
     QString workingTable;
     bool receipt = true;  // the menu was opened on the receipt list

@@ -13,7 +13,7 @@ namespace {
 
 shell::List menuList(const shell::RegisterContext &main)
 {
-    return main.menupohyb() == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures;
+    return main.menuMovement() == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures;
 }
 
 std::optional<qint64> selectedId(const shell::RegisterContext &main, shell::List list)
@@ -30,14 +30,14 @@ void cancelLast(shell::RegisterContext &main)
     const shell::List list = menuList(main);
     CancelRequest request;
     request.centrum = main.settings().centrum;
-    request.filtrtypu = main.filtrtypu();
-    request.centre = main.aktstredisko();
+    request.typeFilter = main.typeFilter();
+    request.centre = main.currentCentre();
     request.selectedId = selectedId(main, list);
     try {
         if (cancelLastVoucher(main.connection(), main.dialogs(), request)) {
             main.refreshList(list);
             // The deleted amount has left the cash: the balance shown must follow.
-            main.Soucetp();
+            main.refreshBalance();
         }
     } catch (const db::Error &e) {
         main.dialogs().error(kCancelCaption, QString::fromStdString(e.what()));
@@ -53,10 +53,10 @@ void reverse(shell::RegisterContext &main)
         return;
     const registry::CashBookModel &rows = main.rows(list);
     ReversalRequest request;
-    request.centre = main.aktstredisko();
-    request.filtrtypu = main.filtrtypu();
+    request.centre = main.currentCentre();
+    request.typeFilter = main.typeFilter();
     request.identifier = QString::number(main.settings().idnt);
-    request.workingTable = main.pracovnitab();
+    request.workingTable = main.workingTable();
     request.receipt = list == shell::List::Receipts;
     request.pokdoklad = rows.fieldText(row, QStringLiteral("pokdoklad"));
     request.kc = rows.fieldText(row, QStringLiteral("kc")).toDouble();
@@ -66,8 +66,8 @@ void reverse(shell::RegisterContext &main)
     request.handoff = [&main] {
         entry::HandoffSetup s;
         s.connection = &main.connection();
-        s.workingTable = main.pracovnitab();
-        s.centre = main.aktstredisko();
+        s.workingTable = main.workingTable();
+        s.centre = main.currentCentre();
         s.programDir = main.programDir();
         s.makeBusy = shell::busyWindow(main.owner());
         return entry::EetHandoff(s).handOffToEet(true);
@@ -80,7 +80,7 @@ void reverse(shell::RegisterContext &main)
         return;
     }
     main.refreshLists();
-    main.Soucetp();
+    main.refreshBalance();
 }
 
 }  // namespace

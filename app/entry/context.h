@@ -12,18 +12,18 @@ namespace entry {
 
 struct EntryContext {
     db::Connection *connection = nullptr;
-    QString pracovnitab;          // the workstation's working table
-    QStringList typyP, typyV;     // type entries of the centre
-    int aktradek = 1;             // the line being entered
-    QString vys;                  // "Vystavuje"
-    QString idnt;                 // "Identifikátor pokladny"
-    QString cst;                  // "Středisko" of the settings
-    QString aktstredisko;         // the centre in force
-    bool aktivniEet = false;      // "aktivní EET"
-    bool viewMode = false;        // a stored line is shown (main window's Tag 2)
-    QString programDir;           // regpost, its files and seznamic.txt
-    QString settingsFile;         // the program's own settings file
-    shell::BusyFactory makeBusy;  // the busy window
+    QString workingTable;                        // the workstation's working table
+    QStringList receiptTypes, expenditureTypes;  // type entries of the centre
+    int currentLine = 1;                         // the line being entered
+    QString vys;                                 // "Vystavuje"
+    QString idnt;                                // "Identifikátor pokladny"
+    QString cst;                                 // "Středisko" of the settings
+    QString currentCentre;                       // the centre in force
+    bool eetActive = false;                      // "aktivní EET"
+    bool viewMode = false;                       // a stored line is shown (main window's viewState 2)
+    QString programDir;                          // regpost, its files and seznamic.txt
+    QString settingsFile;                        // the program's own settings file
+    shell::BusyFactory makeBusy;                 // the busy window
 };
 
 }  // namespace entry

@@ -57,7 +57,7 @@ struct HandoffOutcome {
 struct HandoffSetup {
     db::Connection *connection = nullptr;
     QString workingTable;
-    QString centre;               // aktstredisko: the pokl_eet row
+    QString centre;               // currentCentre: the pokl_eet row
     QString programDir;           // where regpost and its files live
     shell::BusyFactory makeBusy;  // may be empty
     // Limit of one registration: a fixed part plus this many time-outs of

@@ -22,7 +22,7 @@ double RoundDecimals(double x, int n);
 // Field n of a separated text, counted from 0; a missing field is empty.
 QString field(const QString &text, int n, QChar separator = QLatin1Char(';'));
 
-// One entry of typyP/typyV: "zkratka popis;pokladna;zaklad;dph;zaok;sazba;koddp;eet".
+// One entry of receiptTypes/expenditureTypes: "zkratka popis;pokladna;zaklad;dph;zaok;sazba;koddp;eet".
 // The description is free text and may hold ";" itself, so the seven fixed
 // fields are the last seven of the entry and the item text is all before them.
 struct TypeEntry {

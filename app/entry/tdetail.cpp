@@ -415,7 +415,7 @@ void VoucherEntryWindow::rateChanged()
 
 const QStringList &VoucherEntryWindow::typeList() const
 {
-    return movementBox->currentText() == QLatin1String("P") ? ctx.typyP : ctx.typyV;
+    return movementBox->currentText() == QLatin1String("P") ? ctx.receiptTypes : ctx.expenditureTypes;
 }
 
 TypeEntry VoucherEntryWindow::selectedType() const
@@ -442,7 +442,7 @@ void VoucherEntryWindow::setDropDownRows()
 
 void VoucherEntryWindow::loadLine()
 {
-    const auto current = lastLine(*ctx.connection, ctx.pracovnitab);
+    const auto current = lastLine(*ctx.connection, ctx.workingTable);
     line = current.value_or(LineValues{});
     loading = true;
     voucherNumberEdit->setText(line.pokdoklad);
@@ -542,7 +542,7 @@ void VoucherEntryWindow::prepareForShow()
     loading = false;
 
     if (ctx.viewMode) {
-        fillTypes(line.pohyb == QLatin1String("P") ? ctx.typyP : ctx.typyV);
+        fillTypes(line.pohyb == QLatin1String("P") ? ctx.receiptTypes : ctx.expenditureTypes);
         saveLineButton->setEnabled(false);
         cancelEntryButton->setFocus();
         int found = 0;
@@ -889,7 +889,7 @@ void VoucherEntryWindow::saveLine()
         input.phm = gatherLine().phm;
         const QString code = typeCode(typeBox->currentText());
         if (const auto refusal =
-                checkLine(input, [&] { return variableSymbolFlag(*ctx.connection, code, ctx.aktstredisko); })) {
+                checkLine(input, [&] { return variableSymbolFlag(*ctx.connection, code, ctx.currentCentre); })) {
             dialogs_->error(kCaption, refusal->message);
             if (refusal->focus == Focus::Text)
                 descriptionEdit->setFocus();
@@ -918,7 +918,7 @@ void VoucherEntryWindow::saveLine()
         l.castka = RoundDecimals(l.castka, 2);
         l.typ = code;
         l.zaok = roundingLabel->text().toDouble();
-        postLine(*ctx.connection, ctx.pracovnitab, l);
+        postLine(*ctx.connection, ctx.workingTable, l);
         line = l;
 
         const bool eetLine = l.eet == QLatin1String("A");
@@ -937,7 +937,7 @@ void VoucherEntryWindow::saveLine()
         lastVariableSymbol = l.poradovec;
 
         // Numbering and the values the user does not type.
-        const QStringList &types = movement == QLatin1String("P") ? ctx.typyP : ctx.typyV;
+        const QStringList &types = movement == QLatin1String("P") ? ctx.receiptTypes : ctx.expenditureTypes;
         LineCompletion c;
         c.rate = rateBox->currentText().trimmed().toInt();
         c.number = nextVoucherNumber(*ctx.connection, ctx.cst, ctx.idnt, dated);
@@ -946,17 +946,17 @@ void VoucherEntryWindow::saveLine()
         c.vystavil = ctx.vys;
         c.centre = ctx.cst;
         c.type = typeIndex >= 0 && typeIndex < types.size() ? TypeEntry::parse(types.at(typeIndex)) : TypeEntry{};
-        completeLine(*ctx.connection, ctx.pracovnitab, ctx.aktradek, c);
+        completeLine(*ctx.connection, ctx.workingTable, ctx.currentLine, c);
 
-        if (eetLine || ctx.aktradek == 3) {
+        if (eetLine || ctx.currentLine == 3) {
             working = false;
             commitEntry();
             return;
         }
 
-        ++ctx.aktradek;
-        prepareNextLine(*ctx.connection, ctx.pracovnitab,
-                        {ctx.aktradek, movement, QDate::currentDate(), dated, identification, ctx.cst, c.number});
+        ++ctx.currentLine;
+        prepareNextLine(*ctx.connection, ctx.workingTable,
+                        {ctx.currentLine, movement, QDate::currentDate(), dated, identification, ctx.cst, c.number});
         loadLine();
         lineRateBox->setEditText(QString());
         commitButton->setEnabled(true);
@@ -981,8 +981,8 @@ HandoffSetup VoucherEntryWindow::handoffSetup()
 {
     HandoffSetup s;
     s.connection = ctx.connection;
-    s.workingTable = ctx.pracovnitab;
-    s.centre = ctx.aktstredisko;
+    s.workingTable = ctx.workingTable;
+    s.centre = ctx.currentCentre;
     s.programDir = ctx.programDir;
     s.makeBusy = ctx.makeBusy;
     return s;
@@ -1014,7 +1014,7 @@ void VoucherEntryWindow::commitEntry()
         s.centre = ctx.cst;
         s.identifier = ctx.idnt;
         s.balanceBefore = balanceBefore;
-        s.aktivniEet = ctx.aktivniEet;
+        s.eetActive = ctx.eetActive;
         // A sender that cannot take the sale stops the commit, which shows
         // why; a centre without identification is told here and the voucher
         // is stored all the same.
@@ -1028,7 +1028,7 @@ void VoucherEntryWindow::commitEntry()
                 dialogs_->error(kCaption, outcome.error);
             return true;
         };
-        const CommitResult result = commitVoucher(*ctx.connection, ctx.pracovnitab, s);
+        const CommitResult result = commitVoucher(*ctx.connection, ctx.workingTable, s);
         if (result.status == CommitStatus::Stored) {
             if (!result.message.isEmpty())  // stored, though the connection broke
                 dialogs_->show(kCaption, shell::DialogIcon::Information, result.message);

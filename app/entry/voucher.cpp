@@ -26,12 +26,12 @@ QString qtext(const db::ResultSet &r, const char *column)
 
 }  // namespace
 
-std::optional<QString> newVoucherRefusal(const QString &centre, const QString &filtrtypu)
+std::optional<QString> newVoucherRefusal(const QString &centre, const QString &typeFilter)
 {
     if (centre == QLatin1String("00"))
         return kCentre00;
-    if (!filtrtypu.isEmpty())
-        return QStringLiteral("Vyfiltrovaný typ dokladu ") + filtrtypu + QStringLiteral("! Nelze vytvářet doklady");
+    if (!typeFilter.isEmpty())
+        return QStringLiteral("Vyfiltrovaný typ dokladu ") + typeFilter + QStringLiteral("! Nelze vytvářet doklady");
     return std::nullopt;
 }
 
@@ -186,7 +186,7 @@ CommitResult storeNumbered(db::Connection &connection, const std::string &w, con
         }
     }
 
-    if (s.aktivniEet && s.handoff) {
+    if (s.eetActive && s.handoff) {
         auto eetLines = connection.query("select eet from " + w + " where eet = 'A'");
         if (eetLines.rowCount() > 0) {
             *handedOff = true;

@@ -28,7 +28,7 @@ inline const QString kNumberingBusy = QStringLiteral(
 inline const QString kCash = QStringLiteral("HOTOVĚ");
 
 // Why "Nový doklad" is refused, or nothing when a voucher may be started.
-std::optional<QString> newVoucherRefusal(const QString &centre, const QString &filtrtypu);
+std::optional<QString> newVoucherRefusal(const QString &centre, const QString &typeFilter);
 
 // Drops and creates W with the structure of pokladna and the first line of a
 // new voucher.
@@ -101,7 +101,7 @@ struct CommitSettings {
     QString centre;            // S, the centre the voucher is numbered in
     QString identifier;        // idnt
     double balanceBefore = 0;  // balance before the voucher
-    bool aktivniEet = false;
+    bool eetActive = false;
     int lockWaitSeconds = 5;
     // The entry time of every line; the moment of the commit when invalid.
     QDateTime now;

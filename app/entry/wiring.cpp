@@ -23,17 +23,17 @@ void refreshContext(shell::RegisterContext &main, EntryContext &c)
 {
     const shell::Settings settings = main.settings();
     c.connection = &main.connection();
-    c.pracovnitab = main.pracovnitab();
-    c.typyP = main.typyP();
-    c.typyV = main.typyV();
+    c.workingTable = main.workingTable();
+    c.receiptTypes = main.receiptTypes();
+    c.expenditureTypes = main.expenditureTypes();
     c.vys = settings.vys;
     c.idnt = QString::number(settings.idnt);
     // One centre for numbering, the lock and the stored lines as for the
     // lists and balances: the one in force, in its two-digit form.
-    c.cst = main.aktstredisko();
-    c.aktstredisko = main.aktstredisko();
-    c.aktivniEet = settings.aktivniEet;
-    c.viewMode = main.Tag() == 2;
+    c.cst = main.currentCentre();
+    c.currentCentre = main.currentCentre();
+    c.eetActive = settings.eetActive;
+    c.viewMode = main.viewState() == 2;
     c.programDir = main.programDir();
     c.settingsFile = main.settingsFile();
     c.makeBusy = shell::busyWindow(main.owner());
@@ -42,27 +42,27 @@ void refreshContext(shell::RegisterContext &main, EntryContext &c)
 // "Nový doklad" (LMDButton2Click).
 void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryContext &c)
 {
-    if (const auto refusal = newVoucherRefusal(main.aktstredisko(), main.filtrtypu())) {
+    if (const auto refusal = newVoucherRefusal(main.currentCentre(), main.typeFilter())) {
         main.dialogs().error(kCaption, *refusal);
         return;
     }
     refreshContext(main, c);
     try {
-        const double balance = registry::voucherStartBalance(main.connection(), main.aktstredisko());
-        createWorkingTableForNewVoucher(main.connection(), main.pracovnitab(), c.cst, QDate::currentDate());
-        main.setAktradek(1);
-        c.aktradek = 1;
+        const double balance = registry::voucherStartBalance(main.connection(), main.currentCentre());
+        createWorkingTableForNewVoucher(main.connection(), main.workingTable(), c.cst, QDate::currentDate());
+        main.setCurrentLine(1);
+        c.currentLine = 1;
         window.enteringNew = 1;
         // The new line has no movement yet, so the expenditure types are offered.
-        if (c.typyV.isEmpty()) {
+        if (c.expenditureTypes.isEmpty()) {
             main.dialogs().error(kCaption, QStringLiteral("Nejsou definovány typy dokladů!"));
             return;
         }
-        window.fillTypes(c.typyV);
+        window.fillTypes(c.expenditureTypes);
         window.balanceBefore = balance;
         window.exec();
         window.enteringNew = 0;
-        main.setAktradek(c.aktradek);
+        main.setCurrentLine(c.currentLine);
     } catch (const std::exception &e) {
         window.enteringNew = 0;
         main.dialogs().error(QStringLiteral("Chyba"), QString::fromStdString(e.what()));
@@ -70,7 +70,7 @@ void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryC
     // Whatever the window did, the lists and balances follow; each list
     // keeps the selection it showed.
     main.refreshLists();
-    main.Soucetp();
+    main.refreshBalance();
 }
 
 }  // namespace

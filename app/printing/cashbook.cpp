@@ -157,8 +157,8 @@ QString longDate(const QDate &d)
 CashBookBalances cashBookBalances(db::Connection &connection, const QString &centre, const SelectionPeriod &s)
 {
     CashBookBalances b;
-    b.opening = balanceUpTo(connection, centre, s.byDocumentDate, " < ", s.period.from, s.period.casod);
-    b.closing = balanceUpTo(connection, centre, s.byDocumentDate, " <= ", s.period.to, s.period.casdo);
+    b.opening = balanceUpTo(connection, centre, s.byDocumentDate, " < ", s.period.from, s.period.timeFrom);
+    b.closing = balanceUpTo(connection, centre, s.byDocumentDate, " <= ", s.period.to, s.period.timeTo);
     return b;
 }
 
@@ -170,10 +170,10 @@ CashBookHeading cashBookHeading(const SelectionPeriod &s, const QString &cst)
                                : QStringLiteral("POKLADNÍ KNIHA - středisko: ") + cst;
     h.period = longDate(s.period.from);
     if (!s.byDocumentDate)
-        h.period += QLatin1Char(' ') + s.period.casod.toString(time);
+        h.period += QLatin1Char(' ') + s.period.timeFrom.toString(time);
     h.period += QStringLiteral(" - ") + longDate(s.period.to);
     if (!s.byDocumentDate)
-        h.period += QLatin1Char(' ') + s.period.casdo.toString(time);
+        h.period += QLatin1Char(' ') + s.period.timeTo.toString(time);
     return h;
 }
 

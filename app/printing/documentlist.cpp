@@ -90,10 +90,10 @@ QString documentListTitle(const SelectionPeriod &s)
     QString title = QStringLiteral("TISK DOKLADŮ : ");
     title += QLatin1Char(' ') + shortDate(s.period.from);
     if (!s.byDocumentDate)
-        title += QLatin1Char(' ') + s.period.casod.toString(time);
+        title += QLatin1Char(' ') + s.period.timeFrom.toString(time);
     title += QLatin1Char(' ') + shortDate(s.period.to);
     if (!s.byDocumentDate)
-        title += QLatin1Char(' ') + s.period.casdo.toString(time);
+        title += QLatin1Char(' ') + s.period.timeTo.toString(time);
     return title;
 }
 

@@ -31,7 +31,7 @@ std::vector<SelectionRow> selectionRows(const registry::CashBookModel &model);
 // document date alone.
 struct SelectionPeriod {
     registry::Period period;
-    bool byDocumentDate = false;  // podledata 1
+    bool byDocumentDate = false;  // periodColumn 1
 };
 
 // A time stamp in a mask of d, dd, M, MM, yy, yyyy, hh, mm, ss; empty for none.

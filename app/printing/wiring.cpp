@@ -19,7 +19,7 @@ namespace {
 class FrozenGrid {
 public:
     explicit FrozenGrid(shell::RegisterContext &main)
-        : grid_(main.owner() ? main.owner()->findChild<QWidget *>(QStringLiteral("ExRxDBGrid3")) : nullptr)
+        : grid_(main.owner() ? main.owner()->findChild<QWidget *>(QStringLiteral("selectionList")) : nullptr)
     {
         if (grid_)
             grid_->setUpdatesEnabled(false);
@@ -82,7 +82,7 @@ public:
             const SelectionPeriod period = selectionPeriod();
             CashBookBalances balances;
             try {
-                balances = cashBookBalances(main_.connection(), main_.aktstredisko(), period);
+                balances = cashBookBalances(main_.connection(), main_.currentCentre(), period);
             } catch (const db::Error &e) {
                 main_.dialogs().error(kPrintCaption, QString::fromUtf8(e.what()));
                 return;
@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    SelectionPeriod selectionPeriod() const { return SelectionPeriod{main_.period(), main_.podledata() == 1}; }
+    SelectionPeriod selectionPeriod() const { return SelectionPeriod{main_.period(), main_.periodColumn() == 1}; }
 
     std::optional<Report> voucher()
     {

@@ -16,7 +16,7 @@ namespace {
 // the database's order.
 void editTypes(shell::RegisterContext &main, VoucherTypesWindow &window)
 {
-    const QString centre = main.aktstredisko();
+    const QString centre = main.currentCentre();
     db::Connection &connection = main.connection();
     WorkingCopy copy(connection, centre);
     try {

@@ -52,7 +52,7 @@ Statement selectionAtStart(const QString &centre, const Period &period)
 {
     Statement s;
     s.sql = std::string(kSelectionStart) + "\r\ndatum >= ?\r\n and datum <= ?";
-    s.params = {sqlvalues::timestamp(period.from, period.casod), sqlvalues::timestamp(period.to, period.casdo)};
+    s.params = {sqlvalues::timestamp(period.from, period.timeFrom), sqlvalues::timestamp(period.to, period.timeTo)};
     addCentreLine(s, centre);
     return s;
 }
@@ -66,7 +66,7 @@ Statement selectionForPeriod(const QString &centre, const Period &period, Period
     if (column == PeriodColumn::VoucherDate)
         s.params = {sqlvalues::date(period.from), sqlvalues::date(period.to)};
     else
-        s.params = {sqlvalues::timestamp(period.from, period.casod), sqlvalues::timestamp(period.to, period.casdo)};
+        s.params = {sqlvalues::timestamp(period.from, period.timeFrom), sqlvalues::timestamp(period.to, period.timeTo)};
     if (!typeFilter.isEmpty()) {
         s.sql += "\r\nand typ = ?";
         s.params.push_back(text(typeFilter));

@@ -25,7 +25,7 @@ inline const QString kAllCentres = QStringLiteral("00");
 // The range of the period bar.
 struct Period {
     QDate from, to;
-    QTime casod = QTime(7, 0, 0), casdo = QTime(17, 0, 0);
+    QTime timeFrom = QTime(7, 0, 0), timeTo = QTime(17, 0, 0);
     bool isEmpty() const { return to < from; }
 };
 

@@ -40,10 +40,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *LMDLabelFill1, *LMDLabelFill2, *VrLed1;
-    QPushButton *suiButton2, *suiButton3, *LMDButton2, *LMDButton1, *quitButton;
-    QToolButton *suiArrowButton1;
-    QMenu *suiPopupMenu2;
+    QLabel *balanceLabel, *cardBalanceLabel, *statusLight;
+    QPushButton *manualButton, *printSelectionButton, *newVoucherButton, *printVoucherButton, *quitButton;
+    QToolButton *printMenuButton;
+    QMenu *printMenu;
 };
 
 }  // namespace shell

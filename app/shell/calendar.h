@@ -13,7 +13,7 @@ QString monthName(int month);
 // Month name, a blank and the four-digit year.
 QString monthCaption(const QDate &date);
 
-// NaplnKal: the date's month, then the two following months, each on the
+// fillCalendars: the date's month, then the two following months, each on the
 // same day number or on day 1 where the month is shorter.
 std::array<QDate, 3> calendarMonths(const QDate &date);
 

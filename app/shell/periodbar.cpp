@@ -18,16 +18,16 @@ namespace shell {
 
 PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("suiImagePanel4"));
+    setObjectName(QStringLiteral("periodBar"));
     setFixedHeight(32);
     setStyleSheet(QStringLiteral("#suiImagePanel4 { background: qlineargradient(x1:0, y1:0, x2:0, "
                                  "y2:1, stop:0 #f4f8fb, stop:1 #d9e4ec); }"));
     setAttribute(Qt::WA_StyledBackground);
-    DateEdit1 = named(new DateEntry(this), "DateEdit1");
-    DateEdit2 = named(new DateEntry(this), "DateEdit2");
-    timeFromEdit = named(new QTimeEdit(QTime(7, 0, 0), this), "casod");
-    timeToEdit = named(new QTimeEdit(QTime(17, 0, 0), this), "casdo");
-    for (DateEntry *d : {DateEdit1, DateEdit2}) {
+    periodFrom = named(new DateEntry(this), "periodFrom");
+    periodTo = named(new DateEntry(this), "periodTo");
+    timeFromEdit = named(new QTimeEdit(QTime(7, 0, 0), this), "timeFromEdit");
+    timeToEdit = named(new QTimeEdit(QTime(17, 0, 0), this), "timeToEdit");
+    for (DateEntry *d : {periodFrom, periodTo}) {
         d->setFixedWidth(98);
         QTextCharFormat weekend;
         weekend.setForeground(QColor(200, 0, 0));
@@ -36,30 +36,30 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
         d->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
         d->calendarWidget()->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     }
-    connect(DateEdit1, &QLineEdit::editingFinished, this, [this] { dateLeft(DateEdit1, from_); });
-    connect(DateEdit2, &QLineEdit::editingFinished, this, [this] { dateLeft(DateEdit2, to_); });
+    connect(periodFrom, &QLineEdit::editingFinished, this, [this] { dateLeft(periodFrom, from_); });
+    connect(periodTo, &QLineEdit::editingFinished, this, [this] { dateLeft(periodTo, to_); });
     setDates(QDate::currentDate(), QDate::currentDate());
-    DateEdit1->setToolTip(QStringLiteral("Datum od"));
-    DateEdit2->setToolTip(QStringLiteral("Datum do"));
+    periodFrom->setToolTip(QStringLiteral("Datum od"));
+    periodTo->setToolTip(QStringLiteral("Datum do"));
     for (QTimeEdit *t : {timeFromEdit, timeToEdit}) {
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         t->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
         t->setFixedWidth(76);
     }
-    suiButton1 = named(new QPushButton(QStringLiteral("Podle data\npořízení"), this), "suiButton1");
-    suiButton5 = named(new QPushButton(QStringLiteral("Podle data\ndokladu"), this), "suiButton5");
-    for (QPushButton *b : {suiButton1, suiButton5}) {
+    byEntryTimeButton = named(new QPushButton(QStringLiteral("Podle data\npořízení"), this), "byEntryTimeButton");
+    byVoucherDateButton = named(new QPushButton(QStringLiteral("Podle data\ndokladu"), this), "byVoucherDateButton");
+    for (QPushButton *b : {byEntryTimeButton, byVoucherDateButton}) {
         b->setFixedSize(80, 28);
         b->setStyleSheet(QStringLiteral("font-size: 8pt; padding: 0px;"));
     }
-    connect(suiButton1, &QPushButton::clicked, this, &PeriodBar::byEntryTime);
-    connect(suiButton5, &QPushButton::clicked, this, &PeriodBar::byVoucherDate);
-    Label18 = named(new QLabel(this), "Label18");
-    Label18->setStyleSheet(QStringLiteral("color: #1f3f5f; font-weight: bold;"));
-    LMDLabelFill3 = named(new QLabel(QStringLiteral("0.00"), this), "LMDLabelFill3");
-    LMDLabelFill3->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    LMDLabelFill4 = named(new QLabel(QStringLiteral("(0.00)"), this), "LMDLabelFill4");
-    for (QLabel *lab : {LMDLabelFill3, LMDLabelFill4}) {
+    connect(byEntryTimeButton, &QPushButton::clicked, this, &PeriodBar::byEntryTime);
+    connect(byVoucherDateButton, &QPushButton::clicked, this, &PeriodBar::byVoucherDate);
+    centreLabel = named(new QLabel(this), "centreLabel");
+    centreLabel->setStyleSheet(QStringLiteral("color: #1f3f5f; font-weight: bold;"));
+    periodCashLabel = named(new QLabel(QStringLiteral("0.00"), this), "periodCashLabel");
+    periodCashLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    periodCardLabel = named(new QLabel(QStringLiteral("(0.00)"), this), "periodCardLabel");
+    for (QLabel *lab : {periodCashLabel, periodCardLabel}) {
         lab->setFixedWidth(170);
         lab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -87,10 +87,10 @@ registry::Period PeriodBar::period() const
         return typed.isValid() ? typed : kept;
     };
     registry::Period p;
-    p.from = dateOf(DateEdit1, from_);
-    p.to = dateOf(DateEdit2, to_);
-    p.casod = timeFromEdit->time();
-    p.casdo = timeToEdit->time();
+    p.from = dateOf(periodFrom, from_);
+    p.to = dateOf(periodTo, to_);
+    p.timeFrom = timeFromEdit->time();
+    p.timeTo = timeToEdit->time();
     return p;
 }
 
@@ -98,8 +98,8 @@ void PeriodBar::setDates(const QDate &from, const QDate &to)
 {
     from_ = from;
     to_ = to;
-    DateEdit1->setDate(from);
-    DateEdit2->setDate(to);
+    periodFrom->setDate(from);
+    periodTo->setDate(to);
 }
 
 void PeriodBar::setTimes(const QTime &from, const QTime &to)
@@ -110,20 +110,20 @@ void PeriodBar::setTimes(const QTime &from, const QTime &to)
 
 void PeriodBar::setCentre(const QString &centre)
 {
-    Label18->setText(QStringLiteral("Pokl: ") + centre);
+    centreLabel->setText(QStringLiteral("Pokl: ") + centre);
 }
 
 void PeriodBar::setTotals(const std::optional<double> &cash, const std::optional<double> &card)
 {
-    LMDLabelFill3->setText(cash ? appcommon::formatAmount(*cash, appcommon::kTotalPattern) : QStringLiteral("0,00"));
-    LMDLabelFill4->setText(card ? QStringLiteral("(") + appcommon::formatAmount(*card, appcommon::kTotalPattern) +
-                                      QStringLiteral(")")
-                                : QStringLiteral("(0,00)"));
+    periodCashLabel->setText(cash ? appcommon::formatAmount(*cash, appcommon::kTotalPattern) : QStringLiteral("0,00"));
+    periodCardLabel->setText(card ? QStringLiteral("(") + appcommon::formatAmount(*card, appcommon::kTotalPattern) +
+                                        QStringLiteral(")")
+                                  : QStringLiteral("(0,00)"));
 }
 
 void PeriodBar::setBase(const QColor &colour)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{timeFromEdit, timeToEdit, DateEdit1, DateEdit2}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{timeFromEdit, timeToEdit, periodFrom, periodTo}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, colour);
         w->setPalette(p);
@@ -144,25 +144,25 @@ void PeriodBar::layOut(int w)
         c->move(x, y + (30 - c->height()) / 2);
         x += c->width() + gap;
     };
-    Label18->adjustSize();
+    centreLabel->adjustSize();
     const int rangeWidth =
-        4 + DateEdit1->width() + timeFromEdit->width() + DateEdit2->width() + timeToEdit->width() + 20;
-    const int wide = rangeWidth + suiButton1->width() + suiButton5->width() + 16 + Label18->width();
+        4 + periodFrom->width() + timeFromEdit->width() + periodTo->width() + timeToEdit->width() + 20;
+    const int wide = rangeWidth + byEntryTimeButton->width() + byVoucherDateButton->width() + 16 + centreLabel->width();
     const bool oneRow = wide <= w - 196;
-    place(DateEdit1, 1, 4);
+    place(periodFrom, 1, 4);
     place(timeFromEdit, 1, 10);
-    place(DateEdit2, 1, 4);
+    place(periodTo, 1, 4);
     place(timeToEdit, 1, 10);
     if (!oneRow)
         x = 4;
     const int y = oneRow ? 1 : 33;
-    place(suiButton1, y, 4);
-    place(suiButton5, y, 8);
-    Label18->move(std::max(x, w - 196 - Label18->width()), y + (30 - Label18->height()) / 2);
+    place(byEntryTimeButton, y, 4);
+    place(byVoucherDateButton, y, 8);
+    centreLabel->move(std::max(x, w - 196 - centreLabel->width()), y + (30 - centreLabel->height()) / 2);
     setFixedHeight(oneRow ? 32 : 64);
     const int top = oneRow ? 0 : 32;
-    LMDLabelFill3->setGeometry(w - 188, top + 1, LMDLabelFill3->width(), 15);
-    LMDLabelFill4->setGeometry(w - 178, top + 16, LMDLabelFill4->width(), 15);
+    periodCashLabel->setGeometry(w - 188, top + 1, periodCashLabel->width(), 15);
+    periodCardLabel->setGeometry(w - 178, top + 16, periodCardLabel->width(), 15);
 }
 
 }  // namespace shell

@@ -24,7 +24,7 @@ public:
 
     registry::Period period() const;
     void setDates(const QDate &from, const QDate &to);
-    void setTimes(const QTime &casod, const QTime &casdo);
+    void setTimes(const QTime &timeFrom, const QTime &timeTo);
     // "Pokl: " and the centre.
     void setCentre(const QString &centre);
     // The cash and the card total of the range; one that could not be read shows 0.
@@ -47,11 +47,11 @@ private:
     // is no date is refused where it was typed and the range keeps its date.
     void dateLeft(DateEntry *edit, QDate &kept);
 
-    DateEntry *DateEdit1, *DateEdit2;
+    DateEntry *periodFrom, *periodTo;
     QDate from_, to_;  // the range's dates as last accepted
     QTimeEdit *timeFromEdit, *timeToEdit;
-    QPushButton *suiButton1, *suiButton5;
-    QLabel *Label18, *LMDLabelFill3, *LMDLabelFill4;
+    QPushButton *byEntryTimeButton, *byVoucherDateButton;
+    QLabel *centreLabel, *periodCashLabel, *periodCardLabel;
 };
 
 }  // namespace shell

@@ -7,15 +7,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-int Tpracuji::step = 0;
+int BusyWindow::step = 0;
 
-Tpracuji::Tpracuji(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+BusyWindow::BusyWindow(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setFixedSize(225, 67);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("pracujiPanel"));
+    panel->setObjectName(QStringLiteral("busyPanel"));
     panel->setStyleSheet(QStringLiteral("#pracujiPanel { border: 1px solid #1f6794; background: #f4f7f4; }"));
     outer->addWidget(panel);
     auto *layout = new QVBoxLayout(panel);
@@ -24,42 +25,42 @@ Tpracuji::Tpracuji(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     auto *caption = new QLabel(QStringLiteral("Strpení - pracuji"), panel);
     caption->setStyleSheet(QStringLiteral("background: #1f6794; color: white; font-weight: bold; padding: 1px 4px;"));
     layout->addWidget(caption);
-    Label1 = new QLabel(panel);
-    Label1->setAlignment(Qt::AlignCenter);
-    layout->addWidget(Label1);
-    suiProgressBar1 = new QProgressBar(panel);
-    suiProgressBar1->setRange(0, 100);
-    suiProgressBar1->setValue(0);
-    suiProgressBar1->setTextVisible(false);
-    suiProgressBar1->setFixedHeight(12);
-    layout->addWidget(suiProgressBar1);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &Tpracuji::Timer1Timer);
+    messageLabel = new QLabel(panel);
+    messageLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(messageLabel);
+    progressBar = new QProgressBar(panel);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(12);
+    layout->addWidget(progressBar);
+    stepTimer = new QTimer(this);
+    stepTimer->setInterval(1000);
+    connect(stepTimer, &QTimer::timeout, this, &BusyWindow::nextStep);
     if (parent)
         move(parent->geometry().center() - rect().center());
 }
 
-void Tpracuji::Timer1Timer()
+void BusyWindow::nextStep()
 {
-    if (suiProgressBar1->value() == 100)
+    if (progressBar->value() == 100)
         step = -10;
-    if (suiProgressBar1->value() == 0)
+    if (progressBar->value() == 0)
         step = 10;
-    suiProgressBar1->setValue(suiProgressBar1->value() + step);
+    progressBar->setValue(progressBar->value() + step);
 }
 
-void Tpracuji::showEvent(QShowEvent *e)
+void BusyWindow::showEvent(QShowEvent *e)
 {
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
-    Timer1->start();
+    stepTimer->start();
     QDialog::showEvent(e);
 }
 
-void Tpracuji::hideEvent(QHideEvent *e)
+void BusyWindow::hideEvent(QHideEvent *e)
 {
-    Timer1->stop();
+    stepTimer->stop();
     QDialog::hideEvent(e);
 }
 
@@ -69,14 +70,14 @@ namespace {
 
 class PracujiBusy : public Busy {
 public:
-    explicit PracujiBusy(QWidget *parent) : window_(new Tpracuji(parent)) {}
+    explicit PracujiBusy(QWidget *parent) : window_(new BusyWindow(parent)) {}
     ~PracujiBusy() override { delete window_; }
     PracujiBusy(const PracujiBusy &) = delete;
     PracujiBusy &operator=(const PracujiBusy &) = delete;
     void setText(const QString &text) override
     {
         if (window_)
-            window_->Label1->setText(text);
+            window_->messageLabel->setText(text);
     }
     void show() override
     {
@@ -91,7 +92,7 @@ public:
 
 private:
     // Gone already when its parent went first.
-    QPointer<Tpracuji> window_;
+    QPointer<BusyWindow> window_;
 };
 
 }  // namespace

@@ -9,16 +9,16 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
-class Tpracuji : public QDialog {
+class BusyWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tpracuji(QWidget *parent = nullptr);
+    explicit BusyWindow(QWidget *parent = nullptr);
 
-    QLabel *Label1;
-    QProgressBar *suiProgressBar1;
-    QTimer *Timer1;
+    QLabel *messageLabel;
+    QProgressBar *progressBar;
+    QTimer *stepTimer;
 
-    void Timer1Timer();
+    void nextStep();
     // Shared by every busy window, as the bar continues where the last stopped.
     static int step;
 

@@ -46,14 +46,14 @@ public:
 signals:
     // FormCreate has connected: the windows after the main window, in their order.
     void createWindows();
-    // FormCreate, before the connection: the update check sets aktualizace;
+    // FormCreate, before the connection: the update check sets updateResult;
     // "A" ends the start.
     void checkForUpdate();
-    // A line of the lists is alone in the working table; Tag is 2 meanwhile.
+    // A line of the lists is alone in the working table; viewState is 2 meanwhile.
     void showStoredLine();
     // FormClose with "aktivní EET" checked.
     void sendPendingEet();
-    // FormDestroy with aktualizace "A".
+    // FormDestroy with updateResult "A".
     void startInstaller();
 };
 
@@ -69,9 +69,9 @@ public:
     virtual db::Connection &connection() = 0;
 
     // The centre in force in its two-digit form; "00" stands for all centres.
-    virtual QString aktstredisko() const = 0;
+    virtual QString currentCentre() const = 0;
     // The workstation's working table.
-    virtual QString pracovnitab() const = 0;
+    virtual QString workingTable() const = 0;
     // The folder of the executable and the program's own settings file.
     virtual QString programDir() const = 0;
     // The executable itself: its time is the program version of the update.
@@ -81,28 +81,28 @@ public:
     // uctynadok, the firm's header, …).
     virtual Settings settings() const = 0;
     // Type entries of the centre, receipts and expenditures.
-    virtual QStringList typyP() const = 0;
-    virtual QStringList typyV() const = 0;
+    virtual QStringList receiptTypes() const = 0;
+    virtual QStringList expenditureTypes() const = 0;
 
     virtual const registry::CashBookModel &rows(List list) const = 0;
     // The current row of a list; -1 when it has none.
     virtual int currentRow(List list) const = 0;
     // The side list the last pop-up menu was opened on: "P" receipts, "V" expenditures.
-    virtual QString menupohyb() const = 0;
+    virtual QString menuMovement() const = 0;
     // The type the selection is filtered to; empty for every type.
-    virtual QString filtrtypu() const = 0;
+    virtual QString typeFilter() const = 0;
     // The range of the period bar, and how the selection last read it:
     // 0 by entry time (with the times), 1 by voucher date.
     virtual registry::Period period() const = 0;
-    virtual int podledata() const = 0;
+    virtual int periodColumn() const = 0;
     // 2 while a stored line of the lists is shown, 0 otherwise.
-    virtual int Tag() const = 0;
+    virtual int viewState() const = 0;
     // The working-table line being edited.
-    virtual int aktradek() const = 0;
-    virtual void setAktradek(int line) = 0;
+    virtual int currentLine() const = 0;
+    virtual void setCurrentLine(int line) = 0;
     // The result of the update check: "N", "A" (downloaded) or "E".
-    virtual QString aktualizace() const = 0;
-    virtual void setAktualizace(const QString &result) = 0;
+    virtual QString updateResult() const = 0;
+    virtual void setUpdateResult(const QString &result) = 0;
 
     // The three lists run their statements again, each on its last row; the
     // selection list takes the focus.
@@ -110,9 +110,9 @@ public:
     // One list runs its statement again and moves to its last row.
     virtual void refreshList(List list) = 0;
     // The balances of the bottom panel and the period bar again.
-    virtual void Soucetp() = 0;
+    virtual void refreshBalance() = 0;
     // The type lists of the centre again.
-    virtual void naplntptv() = 0;
+    virtual void loadVoucherTypes() = 0;
     // The type lists as given, in their order, until they are next filled
     // (after the types were edited). A stand-in without lists of its own
     // fills them again as usual.
@@ -120,7 +120,7 @@ public:
     {
         (void)receipts;
         (void)expenditures;
-        naplntptv();
+        loadVoucherTypes();
     }
 };
 

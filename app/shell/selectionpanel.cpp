@@ -18,17 +18,17 @@ namespace shell {
 
 SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("LMDPanelFill3"));
+    setObjectName(QStringLiteral("selectionPanel"));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     auto *caption = new QLabel(QStringLiteral("VYBRANÉ DOKLADY"), this);
     caption->setStyleSheet(QStringLiteral("background: #1f6794; color: white; font-weight: bold; padding: 3px 6px;"));
     l->addWidget(caption);
-    suiImagePanel4 = new PeriodBar(this);
-    l->addWidget(suiImagePanel4);
+    periodBar_ = new PeriodBar(this);
+    l->addWidget(periodBar_);
 
-    ExRxDBGrid3 =
+    list_ =
         named(new CashBookView({{QStringLiteral("pokdoklad"), QStringLiteral("Doklad"), 67, false},
                                 {QStringLiteral("zedne"), QStringLiteral("Ze dne"), 60, false},
                                 {QStringLiteral("text"), QStringLiteral("Popis"), 188, false},
@@ -37,29 +37,29 @@ SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
                                 {QStringLiteral("kc"), QStringLiteral("Kč"), 70, false},
                                 {QStringLiteral("datum"), QStringLiteral("Datum pořízení"), 109, false}},
                                QColor(211, 231, 211), QStringLiteral("Dvojklik - detail řádku dokladu"), true, this),
-              "ExRxDBGrid3");
-    ExRxDBGrid3->horizontalHeader()->setCursor(Qt::PointingHandCursor);  // titles sort and search
-    ExRxDBGrid3->horizontalHeader()->setSectionsClickable(true);
-    connect(ExRxDBGrid3->horizontalHeader(), &QHeaderView::sectionClicked, this, &SelectionPanel::titleClicked);
-    l->addWidget(ExRxDBGrid3, 1);
+              "selectionList");
+    list_->horizontalHeader()->setCursor(Qt::PointingHandCursor);  // titles sort and search
+    list_->horizontalHeader()->setSectionsClickable(true);
+    connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &SelectionPanel::titleClicked);
+    l->addWidget(list_, 1);
 
-    suiPopupMenu3 = named(new QMenu(this), "suiPopupMenu3");
+    menu_ = named(new QMenu(this), "selectionMenu");
     auto *typeGroup = new QActionGroup(this);
-    MenuItem1 = named(suiPopupMenu3->addAction(QStringLiteral("všechny typy dokladů")), "MenuItem1");
-    MenuItem2 = named(suiPopupMenu3->addAction(QStringLiteral("jen typ dokladu")), "MenuItem2");
-    for (QAction *a : {MenuItem1, MenuItem2}) {
+    allTypes_ = named(menu_->addAction(QStringLiteral("všechny typy dokladů")), "allTypesAction");
+    oneType_ = named(menu_->addAction(QStringLiteral("jen typ dokladu")), "oneTypeAction");
+    for (QAction *a : {allTypes_, oneType_}) {
         a->setCheckable(true);
         typeGroup->addAction(a);
     }
-    MenuItem1->setChecked(true);
-    suiPopupMenu3->addSeparator();
-    FiltrovatpodleDI1 = named(suiPopupMenu3->addAction(QStringLiteral("filtrovat podle DIČ")), "FiltrovatpodleDI1");
-    FiltrovatpodleDI1->setCheckable(true);
-    suiPopupMenu3->addSeparator();
-    Zruitsetdn1 = named(suiPopupMenu3->addAction(QStringLiteral("zrušit setřídění")), "Zruitsetdn1");
-    connect(ExRxDBGrid3, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    allTypes_->setChecked(true);
+    menu_->addSeparator();
+    taxIdFilter_ = named(menu_->addAction(QStringLiteral("filtrovat podle DIČ")), "taxIdFilterAction");
+    taxIdFilter_->setCheckable(true);
+    menu_->addSeparator();
+    noSort_ = named(menu_->addAction(QStringLiteral("zrušit setřídění")), "clearSortAction");
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         emit menuOpening();
-        suiPopupMenu3->popup(ExRxDBGrid3->viewport()->mapToGlobal(p));
+        menu_->popup(list_->viewport()->mapToGlobal(p));
     });
 
     auto *nav = new QWidget(this);
@@ -82,7 +82,7 @@ SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
     QToolButton *next = navButton(Qt::RightArrow, {}, QStringLiteral("další"));
     QToolButton *last = navButton(Qt::NoArrow, QStringLiteral("▶|"), QStringLiteral("poslední"));
     nl->addStretch(1);
-    CashBookView *list = ExRxDBGrid3;
+    CashBookView *list = list_;
     connect(first, &QToolButton::clicked, list, [list] { list->setCurrentRow(0); });
     connect(prior, &QToolButton::clicked, list, [list] { list->setCurrentRow(std::max(0, list->currentRow() - 1)); });
     connect(next, &QToolButton::clicked, list,
@@ -93,43 +93,43 @@ SelectionPanel::SelectionPanel(QWidget *parent) : QWidget(parent)
 
 void SelectionPanel::toggleDicFilter(Dialogs &dialogs)
 {
-    registry::CashBookModel *rows = ExRxDBGrid3->rows();
+    registry::CashBookModel *rows = list_->rows();
     if (rows->isFiltered()) {
-        FiltrovatpodleDI1->setChecked(false);
+        taxIdFilter_->setChecked(false);
         rows->clearDicFilter();
         return;
     }
     const auto text = dialogs.input({QStringLiteral("Varnel05"), QStringLiteral("Filtr na DIČ:")});
     if (!text) {
-        FiltrovatpodleDI1->setChecked(false);
+        taxIdFilter_->setChecked(false);
         return;
     }
     rows->clearDicFilter();
     rows->setDicFilter(*text);
-    FiltrovatpodleDI1->setChecked(true);
+    taxIdFilter_->setChecked(true);
 }
 
 void SelectionPanel::sortAndSearch(int column, Dialogs &dialogs)
 {
     // 1: sort, staying on the same line
-    ExRxDBGrid3->sortKeepingLine(column);
+    list_->sortKeepingLine(column);
     // 2, 3
-    const QString title = ExRxDBGrid3->rows()->headerData(column, Qt::Horizontal).toString();
+    const QString title = list_->rows()->headerData(column, Qt::Horizontal).toString();
     const auto text =
         dialogs.input({QStringLiteral("Varnel05"), QStringLiteral("Vyhledat - ") + title + QStringLiteral(":")});
     if (!text)
         return;
-    const int remembered = ExRxDBGrid3->currentRow();
-    if (const auto found = ExRxDBGrid3->rows()->findPrefix(column, *text))
-        ExRxDBGrid3->setCurrentRow(*found);
+    const int remembered = list_->currentRow();
+    if (const auto found = list_->rows()->findPrefix(column, *text))
+        list_->setCurrentRow(*found);
     else
-        ExRxDBGrid3->setCurrentRow(remembered);
+        list_->setCurrentRow(remembered);
 }
 
 void SelectionPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    suiImagePanel4->layOut(width());
+    periodBar_->layOut(width());
 }
 
 }  // namespace shell

@@ -18,15 +18,15 @@ class SelectionPanel : public QWidget {
 public:
     explicit SelectionPanel(QWidget *parent = nullptr);
 
-    PeriodBar *periodBar() const { return suiImagePanel4; }
-    CashBookView *list() const { return ExRxDBGrid3; }  // over msvyber
+    PeriodBar *periodBar() const { return periodBar_; }
+    CashBookView *list() const { return list_; }  // over msvyber
 
     // Items of the pop-up menu: every type, only the type of the current
     // line (the two exclude each other), the DIČ filter, no sort.
-    QAction *allTypes() const { return MenuItem1; }
-    QAction *oneType() const { return MenuItem2; }
-    QAction *dicFilter() const { return FiltrovatpodleDI1; }
-    QAction *noSort() const { return Zruitsetdn1; }
+    QAction *allTypes() const { return allTypes_; }
+    QAction *oneType() const { return oneType_; }
+    QAction *dicFilter() const { return taxIdFilter_; }
+    QAction *noSort() const { return noSort_; }
 
     // The DIČ filter off when it is on; otherwise on for the DIČ the user
     // types, or left off when the user cancels.
@@ -43,10 +43,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    PeriodBar *suiImagePanel4;
-    CashBookView *ExRxDBGrid3;
-    QMenu *suiPopupMenu3;
-    QAction *MenuItem1, *MenuItem2, *FiltrovatpodleDI1, *Zruitsetdn1;
+    PeriodBar *periodBar_;
+    CashBookView *list_;
+    QMenu *menu_;
+    QAction *allTypes_, *oneType_, *taxIdFilter_, *noSort_;
 };
 
 }  // namespace shell

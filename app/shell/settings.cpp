@@ -91,9 +91,9 @@ Settings loadSettings(const QString &path)
     readBool(f, "suiButton4_Enabled", s.typesButtonEnabled);
     readBool(f, "uctynadok_Checked", s.uctynadok);
     readBool(f, "panelyon_Checked", s.panelyon);
-    readBool(f, "suiCheckBox2_Checked", s.aktivniEet);
-    readTime(f, "casod_Value", s.casod);
-    readTime(f, "casdo_Value", s.casdo);
+    readBool(f, "suiCheckBox2_Checked", s.eetActive);
+    readTime(f, "casod_Value", s.timeFrom);
+    readTime(f, "casdo_Value", s.timeTo);
 
     if (f.hasSection(kMemoSection)) {
         // A memo of kMemoMaxChars characters has at most one line more. A
@@ -160,12 +160,12 @@ void writeSettings(const QString &path, const Settings &s)
     put("uli_Text", s.uli);
     put("suiCheckBox1_Checked", flag(s.centrum));
     put("suiButton4_Enabled", flag(s.typesButtonEnabled));
-    put("casod_Value", s.casod.toString(QStringLiteral("HH:mm:ss")));
-    put("casdo_Value", s.casdo.toString(QStringLiteral("HH:mm:ss")));
+    put("casod_Value", s.timeFrom.toString(QStringLiteral("HH:mm:ss")));
+    put("casdo_Value", s.timeTo.toString(QStringLiteral("HH:mm:ss")));
     put("idnt_Text", QString::number(s.idnt));
     put("uctynadok_Checked", flag(s.uctynadok));
     put("panelyon_Checked", flag(s.panelyon));
-    put("suiCheckBox2_Checked", flag(s.aktivniEet));
+    put("suiCheckBox2_Checked", flag(s.eetActive));
 
     f.clearSection(kMemoSection);
     f.setValue(kMemoSection, "Count", std::to_string(s.memo.size()));

@@ -32,9 +32,9 @@ struct Settings {
     bool typesButtonEnabled = false;  // suiButton4
     bool uctynadok = false;
     bool panelyon = false;
-    bool aktivniEet = false;  // suiCheckBox2
-    QTime casod = QTime(7, 0, 0);
-    QTime casdo = QTime(17, 0, 0);
+    bool eetActive = false;  // suiCheckBox2
+    QTime timeFrom = QTime(7, 0, 0);
+    QTime timeTo = QTime(17, 0, 0);
     Placement placement;
 };
 

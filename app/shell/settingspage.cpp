@@ -21,175 +21,176 @@ SettingsPage::SettingsPage(QAction *typeDefinitions, QWidget *parent) : QScrollA
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Panel1 = named(new QWidget(this), "Panel1");
-    auto *form = new QVBoxLayout(Panel1);
+    form_ = named(new QWidget(this), "form");
+    auto *form = new QVBoxLayout(form_);
     form->setContentsMargins(6, 4, 6, 4);
     form->setSpacing(1);
     const auto labelled = [&](const QString &label, QWidget *w) {
-        form->addWidget(new QLabel(label, Panel1));
+        form->addWidget(new QLabel(label, form_));
         form->addWidget(w);
         form->addSpacing(3);
     };
     const auto digits = [&](int max, const char *name) {
-        auto *e = named(new QLineEdit(Panel1), name);
+        auto *e = named(new QLineEdit(form_), name);
         e->setMaxLength(max);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
         return e;
     };
-    vys = named(new QLineEdit(Panel1), "vys");
-    labelled(QStringLiteral("Vystavuje"), vys);
-    cst = digits(3, "cst");
-    cst->setText(QStringLiteral("00"));
-    cst->installEventFilter(this);
-    labelled(QStringLiteral("Středisko"), cst);
-    cpc = digits(2, "cpc");
-    cpc->setText(QStringLiteral("00"));
-    cpc->setEnabled(false);
-    labelled(QStringLiteral("Číslo PC"), cpc);
+    issuedBy = named(new QLineEdit(form_), "issuedByEdit");
+    labelled(QStringLiteral("Vystavuje"), issuedBy);
+    centre_ = digits(3, "centreEdit");
+    centre_->setText(QStringLiteral("00"));
+    centre_->installEventFilter(this);
+    labelled(QStringLiteral("Středisko"), centre_);
+    workstation = digits(2, "workstationEdit");
+    workstation->setText(QStringLiteral("00"));
+    workstation->setEnabled(false);
+    labelled(QStringLiteral("Číslo PC"), workstation);
     {
         auto *row = new QHBoxLayout;
-        suiCheckBox1 = named(new QCheckBox(Panel1), "suiCheckBox1");
-        suiCheckBox1->setEnabled(false);
-        row->addWidget(suiCheckBox1);
-        row->addWidget(new QLabel(QStringLiteral("Centrum"), Panel1), 1);
+        central = named(new QCheckBox(form_), "centralBox");
+        central->setEnabled(false);
+        row->addWidget(central);
+        row->addWidget(new QLabel(QStringLiteral("Centrum"), form_), 1);
         form->addLayout(row);
-        connect(suiCheckBox1, &QCheckBox::clicked, this, &SettingsPage::coupleTypesButton);
+        connect(central, &QCheckBox::clicked, this, &SettingsPage::coupleTypesButton);
     }
-    idnt = named(new QSpinBox(Panel1), "idnt");
-    idnt->setRange(1, 9);
-    idnt->setValue(9);
-    idnt->setEnabled(false);
-    labelled(QStringLiteral("Identifikátor pokladny"), idnt);
-    ic = digits(10, "ic");
-    ic->setText(QStringLiteral("0"));
-    labelled(QStringLiteral("IČ"), ic);
+    registerId = named(new QSpinBox(form_), "registerIdBox");
+    registerId->setRange(1, 9);
+    registerId->setValue(9);
+    registerId->setEnabled(false);
+    labelled(QStringLiteral("Identifikátor pokladny"), registerId);
+    companyId = digits(10, "companyIdEdit");
+    companyId->setText(QStringLiteral("0"));
+    labelled(QStringLiteral("IČ"), companyId);
     {
-        form->addWidget(new QLabel(QStringLiteral("DIČ"), Panel1));
+        form->addWidget(new QLabel(QStringLiteral("DIČ"), form_));
         auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("CZ"), Panel1));
-        dic = digits(10, "dic");
-        dic->setText(QStringLiteral("0"));
-        row->addWidget(dic, 1);
+        row->addWidget(new QLabel(QStringLiteral("CZ"), form_));
+        taxId = digits(10, "taxIdEdit");
+        taxId->setText(QStringLiteral("0"));
+        row->addWidget(taxId, 1);
         form->addLayout(row);
         form->addSpacing(3);
     }
     const auto text = [&](const char *name, const QString &label) {
-        auto *e = named(new QLineEdit(Panel1), name);
+        auto *e = named(new QLineEdit(form_), name);
         e->setMaxLength(50);
         labelled(label, e);
         return e;
     };
-    fir = text("fir", QStringLiteral("Firma"));
-    uli = text("uli", QStringLiteral("Ulice a číslo"));
-    pos = text("pos", QStringLiteral("Pošta"));
-    for (QLineEdit *e : {vys, fir, uli, pos})
+    firm = text("firmEdit", QStringLiteral("Firma"));
+    street = text("streetEdit", QStringLiteral("Ulice a číslo"));
+    town = text("townEdit", QStringLiteral("Pošta"));
+    for (QLineEdit *e : {issuedBy, firm, street, town})
         e->setValidator(new SingleLineValidator(e));
-    suiMemo3 = named(new QPlainTextEdit(Panel1), "suiMemo3");
-    suiMemo3->setFixedHeight(54);
-    connect(suiMemo3, &QPlainTextEdit::textChanged, this, [this] {
+    moreText = named(new QPlainTextEdit(form_), "moreTextEdit");
+    moreText->setFixedHeight(54);
+    connect(moreText, &QPlainTextEdit::textChanged, this, [this] {
         // No more than the voucher header has room for.
-        const QString t = suiMemo3->toPlainText();
+        const QString t = moreText->toPlainText();
         if (t.size() > kMemoMaxChars) {
-            suiMemo3->setPlainText(t.left(kMemoMaxChars));
-            suiMemo3->moveCursor(QTextCursor::End);
+            moreText->setPlainText(t.left(kMemoMaxChars));
+            moreText->moveCursor(QTextCursor::End);
         }
     });
-    labelled(QStringLiteral("Další popis"), suiMemo3);
-    suiButton4 = named(new QPushButton(QStringLiteral("definice typů dokladů"), Panel1), "suiButton4");
-    suiButton4->setEnabled(false);
-    connect(suiButton4, &QPushButton::clicked, typeDefinitions, &QAction::trigger);
-    form->addWidget(suiButton4);
-    uctynadok = named(new QCheckBox(QStringLiteral(" účty, stř. na doklad"), Panel1), "uctynadok");
-    panelyon_ = named(new QCheckBox(QStringLiteral(" zobrazovat panely"), Panel1), "panelyon");
-    suiCheckBox2 = named(new QCheckBox(QStringLiteral("aktivní EET"), Panel1), "suiCheckBox2");
-    form->addWidget(uctynadok);
-    form->addWidget(panelyon_);
-    form->addWidget(suiCheckBox2);
+    labelled(QStringLiteral("Další popis"), moreText);
+    typeDefinitionsButton =
+        named(new QPushButton(QStringLiteral("definice typů dokladů"), form_), "typeDefinitionsButton");
+    typeDefinitionsButton->setEnabled(false);
+    connect(typeDefinitionsButton, &QPushButton::clicked, typeDefinitions, &QAction::trigger);
+    form->addWidget(typeDefinitionsButton);
+    accountsOnVoucher = named(new QCheckBox(QStringLiteral(" účty, stř. na doklad"), form_), "accountsOnVoucherBox");
+    showPanels_ = named(new QCheckBox(QStringLiteral(" zobrazovat panely"), form_), "showPanelsBox");
+    eetActive_ = named(new QCheckBox(QStringLiteral("aktivní EET"), form_), "eetActiveBox");
+    form->addWidget(accountsOnVoucher);
+    form->addWidget(showPanels_);
+    form->addWidget(eetActive_);
     form->addStretch(1);
-    setWidget(Panel1);
+    setWidget(form_);
 }
 
 void SettingsPage::load(const Settings &s)
 {
-    vys->setText(s.vys);
+    issuedBy->setText(s.vys);
     // The field shows the centre the lists were opened for.
-    cst->setText(centreText(s.cst));
-    cpc->setText(s.cpc);
-    suiCheckBox1->setChecked(s.centrum);
-    idnt->setValue(s.idnt);
-    ic->setText(s.ic);
-    dic->setText(s.dic);
-    fir->setText(s.fir);
-    uli->setText(s.uli);
-    pos->setText(s.pos);
-    suiMemo3->setPlainText(s.memo.join(QLatin1Char('\n')));
-    suiButton4->setEnabled(s.typesButtonEnabled);
-    uctynadok->setChecked(s.uctynadok);
-    panelyon_->setChecked(s.panelyon);
-    suiCheckBox2->setChecked(s.aktivniEet);
+    centre_->setText(centreText(s.cst));
+    workstation->setText(s.cpc);
+    central->setChecked(s.centrum);
+    registerId->setValue(s.idnt);
+    companyId->setText(s.ic);
+    taxId->setText(s.dic);
+    firm->setText(s.fir);
+    street->setText(s.uli);
+    town->setText(s.pos);
+    moreText->setPlainText(s.memo.join(QLatin1Char('\n')));
+    typeDefinitionsButton->setEnabled(s.typesButtonEnabled);
+    accountsOnVoucher->setChecked(s.uctynadok);
+    showPanels_->setChecked(s.panelyon);
+    eetActive_->setChecked(s.eetActive);
 }
 
 void SettingsPage::fill(Settings &s) const
 {
-    s.vys = vys->text();
-    s.cst = centreText(cst->text());
-    s.cpc = cpc->text();
-    s.centrum = suiCheckBox1->isChecked();
-    s.idnt = idnt->value();
-    s.ic = ic->text();
-    s.dic = dic->text();
-    s.fir = fir->text();
-    s.uli = uli->text();
-    s.pos = pos->text();
-    s.memo = memoLines(suiMemo3->toPlainText());
-    s.typesButtonEnabled = suiButton4->isEnabled();
-    s.uctynadok = uctynadok->isChecked();
-    s.panelyon = panelyon_->isChecked();
-    s.aktivniEet = suiCheckBox2->isChecked();
+    s.vys = issuedBy->text();
+    s.cst = centreText(centre_->text());
+    s.cpc = workstation->text();
+    s.centrum = central->isChecked();
+    s.idnt = registerId->value();
+    s.ic = companyId->text();
+    s.dic = taxId->text();
+    s.fir = firm->text();
+    s.uli = street->text();
+    s.pos = town->text();
+    s.memo = memoLines(moreText->toPlainText());
+    s.typesButtonEnabled = typeDefinitionsButton->isEnabled();
+    s.uctynadok = accountsOnVoucher->isChecked();
+    s.panelyon = showPanels_->isChecked();
+    s.eetActive = eetActive_->isChecked();
 }
 
 QString SettingsPage::centre() const
 {
-    return cst->text();
+    return centre_->text();
 }
 
 void SettingsPage::setCentre(const QString &centre)
 {
-    cst->setText(centre);
+    centre_->setText(centre);
 }
 
-bool SettingsPage::aktivniEet() const
+bool SettingsPage::eetActive() const
 {
-    return suiCheckBox2->isChecked();
+    return eetActive_->isChecked();
 }
 
 bool SettingsPage::panelyon() const
 {
-    return panelyon_->isChecked();
+    return showPanels_->isChecked();
 }
 
 void SettingsPage::toggleLocked()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{cpc, suiCheckBox1, idnt})
+    for (QWidget *w : std::initializer_list<QWidget *>{workstation, central, registerId})
         w->setEnabled(!w->isEnabled());
 }
 
 void SettingsPage::coupleTypesButton()
 {
-    suiButton4->setEnabled(suiCheckBox1->isChecked());
+    typeDefinitionsButton->setEnabled(central->isChecked());
 }
 
 void SettingsPage::setBackground(const QColor &colour)
 {
-    Panel1->setAutoFillBackground(true);
-    QPalette p = Panel1->palette();
+    form_->setAutoFillBackground(true);
+    QPalette p = form_->palette();
     p.setColor(QPalette::Window, colour);
-    Panel1->setPalette(p);
+    form_->setPalette(p);
 }
 
 bool SettingsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cst && event->type() == QEvent::FocusOut) {
+    if (watched == centre_ && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the field; not
         // another program or window in front, nor the field's own menu.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

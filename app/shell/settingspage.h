@@ -30,7 +30,7 @@ public:
     // The text of "Středisko" as typed.
     QString centre() const;
     void setCentre(const QString &centre);
-    bool aktivniEet() const;
+    bool eetActive() const;
     bool panelyon() const;
     // "Číslo PC", "Centrum" and "Identifikátor pokladny" unlocked, or locked again.
     void toggleLocked();
@@ -46,12 +46,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *Panel1;
-    QLineEdit *vys, *cst, *cpc, *ic, *dic, *fir, *uli, *pos;
-    QCheckBox *suiCheckBox1, *uctynadok, *panelyon_, *suiCheckBox2;
-    QSpinBox *idnt;
-    QPlainTextEdit *suiMemo3;
-    QPushButton *suiButton4;
+    QWidget *form_;
+    QLineEdit *issuedBy, *centre_, *workstation, *companyId, *taxId, *firm, *street, *town;
+    QCheckBox *central, *accountsOnVoucher, *showPanels_, *eetActive_;
+    QSpinBox *registerId;
+    QPlainTextEdit *moreText;
+    QPushButton *typeDefinitionsButton;
 };
 
 }  // namespace shell

@@ -26,27 +26,27 @@ SideLists::SideLists(const QList<QAction *> &menuItems, QWidget *parent) : QSpli
                                                     {QStringLiteral("datum"), QStringLiteral("Pořízeno"), 60, true}};
     const QString hint = QStringLiteral("Dvojklik - zobrazení dokladu");
     receipts_ = new CashBookView(columns, band(), hint, false);
-    receipts_->setObjectName(QStringLiteral("ExrxDBGrid1"));
+    receipts_->setObjectName(QStringLiteral("receiptList"));
     expenditures_ = new CashBookView(columns, band(), hint, false);
-    expenditures_->setObjectName(QStringLiteral("ExrxDBGrid2"));
+    expenditures_->setObjectName(QStringLiteral("expenditureList"));
 
     // An amount is never cut: the column takes the widest one the list holds.
     for (CashBookView *list : {receipts_, expenditures_})
         connect(list->rows(), &QAbstractItemModel::modelReset, list,
                 [list] { list->fitColumnToNumbers(kAmountColumn, list->rows()->extremeTexts(kAmountColumn)); });
 
-    suiPopupMenu1 = new QMenu(this);
-    suiPopupMenu1->setObjectName(QStringLiteral("suiPopupMenu1"));
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("sideMenu"));
     for (QAction *item : menuItems) {
         if (item)
-            suiPopupMenu1->addAction(item);
+            menu_->addAction(item);
         else
-            suiPopupMenu1->addSeparator();
+            menu_->addSeparator();
     }
     for (CashBookView *list : {receipts_, expenditures_})
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
             emit menuOpening(list);
-            suiPopupMenu1->popup(list->viewport()->mapToGlobal(at));
+            menu_->popup(list->viewport()->mapToGlobal(at));
         });
 
     const auto titled = [this](const QString &title, const char *name, CashBookView *list) {
@@ -61,9 +61,9 @@ SideLists::SideLists(const QList<QAction *> &menuItems, QWidget *parent) : QSpli
         l->addWidget(list, 1);
         return w;
     };
-    addWidget(titled(QStringLiteral("Seznam příjmových dokladů"), "LMDPanelFill1", receipts_));
-    addWidget(titled(QStringLiteral("Seznam výdajových dokladů"), "LMDPanelFill2", expenditures_));
-    setObjectName(QStringLiteral("Splitter2"));
+    addWidget(titled(QStringLiteral("Seznam příjmových dokladů"), "receiptsPanel", receipts_));
+    addWidget(titled(QStringLiteral("Seznam výdajových dokladů"), "expendituresPanel", expenditures_));
+    setObjectName(QStringLiteral("sideLists"));
     setHandleWidth(3);
     setStretchFactor(0, 1);
     setStretchFactor(1, 0);

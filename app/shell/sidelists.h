@@ -29,7 +29,7 @@ signals:
 
 private:
     CashBookView *receipts_, *expenditures_;
-    QMenu *suiPopupMenu1;
+    QMenu *menu_;
 };
 
 }  // namespace shell

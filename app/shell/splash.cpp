@@ -46,19 +46,19 @@ QPixmap defaultSplashPicture()
     return pm;
 }
 
-TStartDialogSem::TStartDialogSem(QWidget *parent)
+StartSplash::StartSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     bitmap_ = defaultSplashPicture();
 }
 
-QString TStartDialogSem::versionLine() const
+QString StartSplash::versionLine() const
 {
     return QStringLiteral("Varnel05 - ekonomický systém © %1 - ver. %2").arg(QDate::currentDate().year()).arg(version);
 }
 
-void TStartDialogSem::showSplash()
+void StartSplash::showSplash()
 {
     const int border = Ramecek ? 2 : 0;
     setFixedSize(bitmap_.width() + 2 * border, bitmap_.height() + 2 * border);
@@ -69,13 +69,13 @@ void TStartDialogSem::showSplash()
     showing_ = true;
 }
 
-void TStartDialogSem::closeSplash()
+void StartSplash::closeSplash()
 {
     showing_ = false;
     close();
 }
 
-void TStartDialogSem::drawLine(QPainter &p, const SplashText &line) const
+void StartSplash::drawLine(QPainter &p, const SplashText &line) const
 {
     if (line.text.isEmpty())
         return;
@@ -91,7 +91,7 @@ void TStartDialogSem::drawLine(QPainter &p, const SplashText &line) const
     p.drawText(QPoint(left, line.anchor.y() + fm.ascent()), line.text);
 }
 
-void TStartDialogSem::paintEvent(QPaintEvent *)
+void StartSplash::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const int border = Ramecek ? 2 : 0;

@@ -19,10 +19,10 @@ struct SplashText {
     bool alignRight = false;
 };
 
-class TStartDialogSem : public QWidget {
+class StartSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit TStartDialogSem(QWidget *parent = nullptr);
+    explicit StartSplash(QWidget *parent = nullptr);
 
     bool Ramecek = true;  // single bevel
     SplashText line1{QStringLiteral("pokladna"), {80, 205}, 20, Qt::black, false};

@@ -55,12 +55,13 @@ StartRecord gatherStartRecord(const QString &programFile)
     return r;
 }
 
-bool pripojsql(db::Connection &connection, const ConnectRequest &request, QString *reason)
+bool connectToServer(db::Connection &connection, const ConnectRequest &request, QString *reason)
 {
-    return pripojsql(connection, request, gatherStartRecord(request.programFile), reason);
+    return connectToServer(connection, request, gatherStartRecord(request.programFile), reason);
 }
 
-bool pripojsql(db::Connection &connection, const ConnectRequest &request, const StartRecord &record, QString *reason)
+bool connectToServer(db::Connection &connection, const ConnectRequest &request, const StartRecord &record,
+                     QString *reason)
 {
     db::ConnectOptions options = request.options;
     options.database = request.database.toStdString();

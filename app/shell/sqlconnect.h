@@ -36,10 +36,10 @@ StartRecord gatherStartRecord(const QString &programFile);
 // Connects and writes the start record. False when the server answers on the
 // open port, cannot be reached, refuses the login or the record; the reason
 // is kept in *reason for the log of whoever calls.
-bool pripojsql(db::Connection &connection, const ConnectRequest &request, QString *reason = nullptr);
+bool connectToServer(db::Connection &connection, const ConnectRequest &request, QString *reason = nullptr);
 // Same, with the start record given (tests fix its values).
-bool pripojsql(db::Connection &connection, const ConnectRequest &request, const StartRecord &record,
-               QString *reason = nullptr);
+bool connectToServer(db::Connection &connection, const ConnectRequest &request, const StartRecord &record,
+                     QString *reason = nullptr);
 
 // Adds a column when the table lacks it. True when it was added.
 bool Doplnstruk(db::Connection &connection, const QString &table, const QString &column, const QString &type, int width,

@@ -65,9 +65,9 @@ MainWindow::MainWindow(StartOptions options, shell::Dialogs *dialogs, QWidget *p
     buildWindow();
     // Every statement waits for the server off this thread, the windows painted.
     databaseWait_ = std::make_unique<shell::DatabaseWait>(shell::busyWindow(this));
-    zmysqldatabase1.setWaiter([wait = databaseWait_.get()](const std::function<void()> &call) { wait->run(call); });
-    StartDialogSem1 = new shell::TStartDialogSem(nullptr);
-    StartDialogSem1->version = appcommon::version();
+    connection_.setWaiter([wait = databaseWait_.get()](const std::function<void()> &call) { wait->run(call); });
+    splash_ = new shell::StartSplash(nullptr);
+    splash_->version = appcommon::version();
 }
 
 MainWindow::~MainWindow()
@@ -75,8 +75,8 @@ MainWindow::~MainWindow()
     // A close that did not save (the window destroyed without closing) saves now.
     if (created_ && !settingsSaved_)
         saveStoredSettings(false);
-    FormDestroy();
-    delete StartDialogSem1;
+    startPendingInstaller();
+    delete splash_;
 }
 
 QString MainWindow::programDir() const
@@ -95,56 +95,57 @@ void MainWindow::buildWindow()
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
 
-    suiSideChannel1 = shell::named(new shell::SidePanel(QStringLiteral("POKLADNÍ DOKLADY "), 228, Qt::LeftEdge, this),
-                                   "suiSideChannel1");
-    auto *Vybratdoklad1 = shell::named(new QAction(QStringLiteral("Vybrat doklad"), this), "Vybratdoklad1");
-    connect(Vybratdoklad1, &QAction::triggered, this, &MainWindow::Vybratdoklad1Click);
-    sideLists_ = new shell::SideLists({Vybratdoklad1, nullptr, actions_->createReversal, actions_->cancelLastVoucher},
-                                      suiSideChannel1->content());
-    connect(sideLists_, &shell::SideLists::menuOpening, this, &MainWindow::suiPopupMenu1Popup);
-    connect(sideLists_, &QSplitter::splitterMoved, suiSideChannel1, qOverload<>(&QWidget::update));
-    row->addWidget(holding(suiSideChannel1, sideLists_));
-    connect(suiSideChannel1, &shell::SidePanel::opened, this, &MainWindow::suiSideChannel1Pop);
-    connect(suiSideChannel1, &shell::SidePanel::folded, this, &MainWindow::suiSideChannel1Push);
+    listsSidePanel_ = shell::named(new shell::SidePanel(QStringLiteral("POKLADNÍ DOKLADY "), 228, Qt::LeftEdge, this),
+                                   "listsSidePanel");
+    auto *chooseVoucherAction = shell::named(new QAction(QStringLiteral("Vybrat doklad"), this), "chooseVoucherAction");
+    connect(chooseVoucherAction, &QAction::triggered, this, &MainWindow::chooseVoucher);
+    sideLists_ =
+        new shell::SideLists({chooseVoucherAction, nullptr, actions_->createReversal, actions_->cancelLastVoucher},
+                             listsSidePanel_->content());
+    connect(sideLists_, &shell::SideLists::menuOpening, this, &MainWindow::sideMenuOpening);
+    connect(sideLists_, &QSplitter::splitterMoved, listsSidePanel_, qOverload<>(&QWidget::update));
+    row->addWidget(holding(listsSidePanel_, sideLists_));
+    connect(listsSidePanel_, &shell::SidePanel::opened, this, &MainWindow::listsPanelOpened);
+    connect(listsSidePanel_, &shell::SidePanel::folded, this, &MainWindow::listsPanelFolded);
 
-    Splitter1 = shell::named(new QWidget(central), "Splitter1");
-    Splitter1->setFixedWidth(3);
-    Splitter1->setStyleSheet(QStringLiteral("background: #b8c4cc;"));
-    Splitter1->setAttribute(Qt::WA_StyledBackground);
-    row->addWidget(Splitter1);
+    listsHolder_ = shell::named(new QWidget(central), "listsHolder");
+    listsHolder_->setFixedWidth(3);
+    listsHolder_->setStyleSheet(QStringLiteral("background: #b8c4cc;"));
+    listsHolder_->setAttribute(Qt::WA_StyledBackground);
+    row->addWidget(listsHolder_);
 
-    LMDPanelFill3 = new shell::SelectionPanel(this);
-    shell::PeriodBar *bar = LMDPanelFill3->periodBar();
-    connect(bar, &shell::PeriodBar::byEntryTime, this, [this] { DateEdit1Exit(0); });
-    connect(bar, &shell::PeriodBar::byVoucherDate, this, [this] { DateEdit1Exit(1); });
-    connect(LMDPanelFill3, &shell::SelectionPanel::titleClicked, this, &MainWindow::ExRxDBGrid3TitleClick);
-    connect(LMDPanelFill3, &shell::SelectionPanel::menuOpening, this, &MainWindow::suiPopupMenu3Popup);
-    connect(LMDPanelFill3->allTypes(), &QAction::triggered, this, &MainWindow::MenuItem1Click);
-    connect(LMDPanelFill3->oneType(), &QAction::triggered, this, &MainWindow::MenuItem2Click);
-    connect(LMDPanelFill3->dicFilter(), &QAction::triggered, this, &MainWindow::FiltrovatpodleDI1Click);
-    connect(LMDPanelFill3->noSort(), &QAction::triggered, this, &MainWindow::Zruitsetdn1Click);
-    row->addWidget(LMDPanelFill3, 1);
+    selectionPanel_ = new shell::SelectionPanel(this);
+    shell::PeriodBar *bar = selectionPanel_->periodBar();
+    connect(bar, &shell::PeriodBar::byEntryTime, this, [this] { periodChosen(0); });
+    connect(bar, &shell::PeriodBar::byVoucherDate, this, [this] { periodChosen(1); });
+    connect(selectionPanel_, &shell::SelectionPanel::titleClicked, this, &MainWindow::columnTitleClicked);
+    connect(selectionPanel_, &shell::SelectionPanel::menuOpening, this, &MainWindow::selectionMenuOpening);
+    connect(selectionPanel_->allTypes(), &QAction::triggered, this, &MainWindow::showAllTypes);
+    connect(selectionPanel_->oneType(), &QAction::triggered, this, &MainWindow::showOneType);
+    connect(selectionPanel_->dicFilter(), &QAction::triggered, this, &MainWindow::toggleTaxIdFilter);
+    connect(selectionPanel_->noSort(), &QAction::triggered, this, &MainWindow::clearSort);
+    row->addWidget(selectionPanel_, 1);
 
     for (shell::CashBookView *list :
          {view(shell::List::Receipts), view(shell::List::Expenditures), view(shell::List::Selection)})
-        connect(list, &QTableView::doubleClicked, this, [this, list] { ExRxDBGrid3DblClick(list); });
+        connect(list, &QTableView::doubleClicked, this, [this, list] { showStoredLine(list); });
 
-    suiSideChannel2 =
-        shell::named(new shell::SidePanel(QStringLiteral("NÁSTROJE"), 180, Qt::RightEdge, this), "suiSideChannel2");
-    rmOutlookControl1 = new shell::ToolsPanel(actions_->openTypeDefinitions, suiSideChannel2->content());
-    settingsPage_ = rmOutlookControl1->settingsPage();
-    connect(rmOutlookControl1->calendar(), &shell::CalendarPage::todayClicked, this, &MainWindow::suiButton10Click);
-    connect(settingsPage_, &shell::SettingsPage::centreLeft, this, &MainWindow::cstExit);
-    connect(rmOutlookControl1->about(), &QTabWidget::tabBarClicked, this, &MainWindow::aboutTabClick);
-    row->addWidget(holding(suiSideChannel2, rmOutlookControl1));
+    toolsSidePanel_ =
+        shell::named(new shell::SidePanel(QStringLiteral("NÁSTROJE"), 180, Qt::RightEdge, this), "toolsSidePanel");
+    toolsPanel_ = new shell::ToolsPanel(actions_->openTypeDefinitions, toolsSidePanel_->content());
+    settingsPage_ = toolsPanel_->settingsPage();
+    connect(toolsPanel_->calendar(), &shell::CalendarPage::todayClicked, this, &MainWindow::calendarToToday);
+    connect(settingsPage_, &shell::SettingsPage::centreLeft, this, &MainWindow::centreEdited);
+    connect(toolsPanel_->about(), &QTabWidget::tabBarClicked, this, &MainWindow::aboutTabClick);
+    row->addWidget(holding(toolsSidePanel_, toolsPanel_));
     outer->addLayout(row, 1);
 
-    LMDPanelFill4 = new shell::BottomPanel(*actions_, this);
-    connect(LMDPanelFill4, &shell::BottomPanel::endClicked, this, &MainWindow::LMDButton3Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::manualClicked, this, &MainWindow::suiButton2Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::printMenuClicked, this, &MainWindow::suiArrowButton1Click);
-    connect(LMDPanelFill4, &shell::BottomPanel::printMenuOpening, this, &MainWindow::suiPopupMenu2Popup);
-    outer->addWidget(LMDPanelFill4);
+    bottomPanel_ = new shell::BottomPanel(*actions_, this);
+    connect(bottomPanel_, &shell::BottomPanel::endClicked, this, &MainWindow::quit);
+    connect(bottomPanel_, &shell::BottomPanel::manualClicked, this, &MainWindow::openManual);
+    connect(bottomPanel_, &shell::BottomPanel::printMenuClicked, this, &MainWindow::popUpPrintMenu);
+    connect(bottomPanel_, &shell::BottomPanel::printMenuOpening, this, &MainWindow::printMenuOpening);
+    outer->addWidget(bottomPanel_);
     setCentralWidget(central);
 }
 
@@ -152,34 +153,34 @@ void MainWindow::buildWindow()
 
 bool MainWindow::start()
 {
-    if (!FormCreate())
+    if (!createAndConnect())
         return false;
     emit actions_->createWindows();
     loadStoredSettings();
     show();
-    FormShow();
+    finishStart();
     // "Konec" during the start-up wait ends the program there.
     return !closed_;
 }
 
-bool MainWindow::FormCreate()
+bool MainWindow::createAndConnect()
 {
     // 1
-    typyP_.clear();
-    typyV_.clear();
-    podledata_ = 0;
-    filtrtypu_.clear();
-    aktualizace_ = QStringLiteral("N");
+    receiptTypes_.clear();
+    expenditureTypes_.clear();
+    periodColumn_ = 0;
+    typeFilter_.clear();
+    updateResult_ = QStringLiteral("N");
     // 2: numbers with ".", dates as dd.mm.yyyy
     QLocale::setDefault(QLocale::c());
     // 3, 4
     starting_ = true;
     if (options_.showSplash)
-        StartDialogSem1->showSplash();
-    casstartu = options_.timeOfDay();
+        splash_->showSplash();
+    startedAt_ = options_.timeOfDay();
     // The start ends here: the splash goes, the reason is shown.
     const auto fail = [this](const QString &text) {
-        StartDialogSem1->closeSplash();
+        splash_->closeSplash();
         starting_ = false;
         dialogs_->error(QStringLiteral("Varnel05"), text);
         return false;
@@ -188,23 +189,23 @@ bool MainWindow::FormCreate()
         // 5, 6
         const shell::LogOn logOn = shell::readLogOn(shell::sharedConfigPath(programDir()));
         // 7
-        aktstredisko_ = shell::centreText(shell::storedCentre(settingsFile_));
-        LMDPanelFill3->periodBar()->setCentre(aktstredisko_);
-        pracovnitab_ = shell::workingTableName(logOn.cisloPC);
+        currentCentre_ = shell::centreText(shell::storedCentre(settingsFile_));
+        selectionPanel_->periodBar()->setCentre(currentCentre_);
+        workingTable_ = shell::workingTableName(logOn.cisloPC);
         // 9, 10
         const shell::ConnectRequest request = shell::connectRequest(logOn, options_);
         // 11
         emit actions_->checkForUpdate();
-        if (aktualizace_ == QLatin1String("A")) {
+        if (updateResult_ == QLatin1String("A")) {
             // The update ends the program as a normal end; the installer
             // starts as the window is destroyed.
-            StartDialogSem1->closeSplash();
+            splash_->closeSplash();
             starting_ = false;
             closed_ = true;
             return false;
         }
         // 12
-        if (!shell::pripojsql(zmysqldatabase1, request))
+        if (!shell::connectToServer(connection_, request))
             return fail(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena."));
     } catch (const shell::ConfigError &e) {
         return fail(QString::fromStdString(e.what()));
@@ -212,20 +213,20 @@ bool MainWindow::FormCreate()
     created_ = true;
     try {
         // 13
-        shell::upkeepSchema(zmysqldatabase1);
+        shell::upkeepSchema(connection_);
         // 8, 14: the lists for the centre, the newest lines in view
-        openSideLists(aktstredisko_ == registry::kAllCentres);
+        openSideLists(currentCentre_ == registry::kAllCentres);
     } catch (const std::exception &e) {
         showDatabaseError(e);
     }
     // 15
-    LMDPanelFill3->periodBar()->setDates(QDate::currentDate(), QDate::currentDate());
+    selectionPanel_->periodBar()->setDates(QDate::currentDate(), QDate::currentDate());
     // 16
-    rmOutlookControl1->setBackground(kGridBackground);
+    toolsPanel_->setBackground(kGridBackground);
 
-    LMDGlobalHotKey1 = new QShortcut(QKeySequence(shell::adminHotKey(settingsFile_)), this);
-    LMDGlobalHotKey1->setContext(Qt::WindowShortcut);
-    connect(LMDGlobalHotKey1, &QShortcut::activated, this, &MainWindow::LMDGlobalHotKey1KeyDown);
+    adminHotKey_ = new QShortcut(QKeySequence(shell::adminHotKey(settingsFile_)), this);
+    adminHotKey_->setContext(Qt::WindowShortcut);
+    connect(adminHotKey_, &QShortcut::activated, this, &MainWindow::adminHotKeyPressed);
     return true;
 }
 
@@ -233,36 +234,35 @@ void MainWindow::loadStoredSettings()
 {
     const shell::Settings s = shell::loadSettings(settingsFile_);
     settingsPage_->load(s);
-    LMDPanelFill3->periodBar()->setTimes(s.casod, s.casdo);
+    selectionPanel_->periodBar()->setTimes(s.timeFrom, s.timeTo);
     if (s.placement.valid)
         setGeometry(shell::restoredGeometry(s.placement, minimumSize()));
     if (s.placement.showCmd == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void MainWindow::FormShow()
+void MainWindow::finishStart()
 {
-    applyColours();  // 1
-    rmOutlookControl1->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") +
-                                               appcommon::version());  // 2
-    Soucetp();                                                         // 3 (no warning: the splash is still up)
+    applyColours();                                                                                                 // 1
+    toolsPanel_->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") + appcommon::version());  // 2
+    refreshBalance();  // 3 (no warning: the splash is still up)
     // 4
-    openList(view(shell::List::Selection), registry::selectionAtStart(aktstredisko_, period()));
+    openList(view(shell::List::Selection), registry::selectionAtStart(currentCentre_, period()));
     // 5
-    NaplnKal(QDate::currentDate());
-    naplntptv();
+    fillCalendars(QDate::currentDate());
+    loadVoucherTypes();
     // 6 (the main window has just been mapped over the splash; bring the
     // splash back on top where the window system does not keep it there)
-    if (StartDialogSem1->isVisible())
-        StartDialogSem1->raise();
+    if (splash_->isVisible())
+        splash_->raise();
     // A close request meanwhile ends the wait and the start.
-    while (!closed_ && !splashWaitOver(casstartu, options_.timeOfDay(), options_.splashMinimumSeconds)) {
+    while (!closed_ && !splashWaitOver(startedAt_, options_.timeOfDay(), options_.splashMinimumSeconds)) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
     // 7
-    StartDialogSem1->closeSplash();
+    splash_->closeSplash();
     starting_ = false;
     if (closed_)
         return;
@@ -271,10 +271,10 @@ void MainWindow::FormShow()
         activateWindow();
     }
     view(shell::List::Selection)->setFocus();
-    suiImagePanel4Resize();
+    layOutPeriodBar();
     // 8
     const bool pinned = settingsPage_->panelyon();
-    for (shell::SidePanel *p : {suiSideChannel1, suiSideChannel2}) {
+    for (shell::SidePanel *p : {listsSidePanel_, toolsSidePanel_}) {
         if (pinned) {
             p->setOpen(true);
             p->setPinned(true);
@@ -284,15 +284,15 @@ void MainWindow::FormShow()
             p->setOpen(false);
         }
     }
-    FormCanResize();
+    fitToWidth();
 }
 
 void MainWindow::applyColours()
 {
-    rmOutlookControl1->applyColours(kSideBar, kGridBackground, kFixedCell);
-    suiSideChannel1->setBarColor(kGridBackground);
-    suiSideChannel2->setBarColor(kSideBar);
-    LMDPanelFill3->periodBar()->setBase(kGridBackground);
+    toolsPanel_->applyColours(kSideBar, kGridBackground, kFixedCell);
+    listsSidePanel_->setBarColor(kGridBackground);
+    toolsSidePanel_->setBarColor(kSideBar);
+    selectionPanel_->periodBar()->setBase(kGridBackground);
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -321,8 +321,8 @@ shell::Settings MainWindow::settings() const
     shell::Settings s;
     settingsPage_->fill(s);
     const registry::Period p = period();
-    s.casod = p.casod;
-    s.casdo = p.casdo;
+    s.timeFrom = p.timeFrom;
+    s.timeTo = p.timeTo;
     s.placement = shell::currentPlacement(*this);
     return s;
 }
@@ -343,87 +343,87 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    FormClose();
+    closeDown();
     event->accept();
 }
 
-void MainWindow::FormClose()
+void MainWindow::closeDown()
 {
     closed_ = true;
     // 1
-    if (settingsPage_->aktivniEet())
+    if (settingsPage_->eetActive())
         emit actions_->sendPendingEet();
     // 2
     view(shell::List::Expenditures)->clear();
     view(shell::List::Receipts)->clear();
     // 3
-    zmysqldatabase1.close();
+    connection_.close();
     // 4
     hide();
 }
 
-void MainWindow::FormDestroy()
+void MainWindow::startPendingInstaller()
 {
-    if (aktualizace_ == QLatin1String("A"))
+    if (updateResult_ == QLatin1String("A"))
         emit actions_->startInstaller();
 }
 
 // ---------------------------------------------------------------- frame handlers
 
-void MainWindow::LMDButton3Click()
+void MainWindow::quit()
 {
     close();
 }
 
-void MainWindow::suiButton2Click()
+void MainWindow::openManual()
 {
     const QString manual = QDir(programDir()).filePath(QStringLiteral("tilo05.pdf"));
     if (QFileInfo::exists(manual))
         QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
 }
 
-void MainWindow::LMDGlobalHotKey1KeyDown()
+void MainWindow::adminHotKeyPressed()
 {
     if (isActiveWindow())
         settingsPage_->toggleLocked();
 }
 
-void MainWindow::suiArrowButton1Click()
+void MainWindow::popUpPrintMenu()
 {
-    LMDPanelFill4->popUpPrintMenu();
+    bottomPanel_->popUpPrintMenu();
 }
 
-void MainWindow::suiPopupMenu2Popup()
+void MainWindow::printMenuOpening()
 {
-    actions_->printCashBook->setEnabled(filtrtypu_.isEmpty());
+    actions_->printCashBook->setEnabled(typeFilter_.isEmpty());
 }
 
-void MainWindow::FormCanResize()
+void MainWindow::fitToWidth()
 {
     view(shell::List::Selection)->fitDescription();
-    LMDPanelFill4->arrange();
+    bottomPanel_->arrange();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FormCanResize();
+    fitToWidth();
 }
 
-void MainWindow::suiSideChannel1Pop()
+void MainWindow::listsPanelOpened()
 {
-    Splitter1->show();
+    listsHolder_->show();
     view(shell::List::Receipts)->setFocus();
 }
 
-void MainWindow::suiSideChannel1Push()
+void MainWindow::listsPanelFolded()
 {
-    Splitter1->hide();
+    listsHolder_->hide();
 }
 
 // ---------------------------------------------------------------- settings page
 
-void MainWindow::cstExit()
+void MainWindow::centreEdited()
 {
     // The field loses the focus also as the window goes.
     if (closed_)
@@ -433,17 +433,17 @@ void MainWindow::cstExit()
     view(shell::List::Expenditures)->clear();
     // 2
     settingsPage_->setCentre(shell::centreText(settingsPage_->centre()));
-    aktstredisko_ = settingsPage_->centre();
-    LMDPanelFill3->periodBar()->setCentre(aktstredisko_);
+    currentCentre_ = settingsPage_->centre();
+    selectionPanel_->periodBar()->setCentre(currentCentre_);
     // 3
-    naplntptv();
+    loadVoucherTypes();
     // 4, 5
     openSideLists(false);
     // 6
-    DateEdit1Exit(0);
+    periodChosen(0);
 }
 
-void MainWindow::suiCheckBox1Click()
+void MainWindow::centralToggled()
 {
     settingsPage_->coupleTypesButton();
 }
@@ -457,7 +457,7 @@ shell::CashBookView *MainWindow::view(shell::List list) const
     case shell::List::Expenditures: return sideLists_->expenditures();
     case shell::List::Selection: break;
     }
-    return LMDPanelFill3->list();
+    return selectionPanel_->list();
 }
 
 const registry::CashBookModel &MainWindow::rows(shell::List list) const
@@ -472,7 +472,7 @@ int MainWindow::currentRow(shell::List list) const
 
 registry::Period MainWindow::period() const
 {
-    return LMDPanelFill3->periodBar()->period();
+    return selectionPanel_->periodBar()->period();
 }
 
 void MainWindow::showDatabaseError(const std::exception &e)
@@ -483,7 +483,7 @@ void MainWindow::showDatabaseError(const std::exception &e)
 bool MainWindow::openList(shell::CashBookView *list, const registry::Statement &statement)
 {
     try {
-        list->open(zmysqldatabase1, statement);
+        list->open(connection_, statement);
         return true;
     } catch (const db::Error &e) {
         showDatabaseError(e);
@@ -512,58 +512,58 @@ void MainWindow::refreshList(shell::List list)
 
 void MainWindow::openSideLists(bool allCentresAtStart)
 {
-    openList(view(shell::List::Receipts), registry::sideListStatement('P', aktstredisko_, allCentresAtStart));
-    openList(view(shell::List::Expenditures), registry::sideListStatement('V', aktstredisko_, allCentresAtStart));
+    openList(view(shell::List::Receipts), registry::sideListStatement('P', currentCentre_, allCentresAtStart));
+    openList(view(shell::List::Expenditures), registry::sideListStatement('V', currentCentre_, allCentresAtStart));
 }
 
-void MainWindow::naplntptv()
+void MainWindow::loadVoucherTypes()
 {
-    typyP_.clear();
-    typyV_.clear();
+    receiptTypes_.clear();
+    expenditureTypes_.clear();
     try {
-        typyP_ = registry::typeEntries(zmysqldatabase1, 'P', aktstredisko_);
-        typyV_ = registry::typeEntries(zmysqldatabase1, 'V', aktstredisko_);
+        receiptTypes_ = registry::typeEntries(connection_, 'P', currentCentre_);
+        expenditureTypes_ = registry::typeEntries(connection_, 'V', currentCentre_);
     } catch (const db::Error &e) {
         showDatabaseError(e);
     }
 }
 
-void MainWindow::DateEdit1Exit(int tag)
+void MainWindow::periodChosen(int tag)
 {
-    podledata_ = tag;
+    periodColumn_ = tag;
     const registry::Period p = period();
     shell::CashBookView *selection = view(shell::List::Selection);
     if (!p.isEmpty()) {
         selection->clear();
-        openList(selection, registry::selectionForPeriod(aktstredisko_, p,
-                                                         static_cast<registry::PeriodColumn>(podledata_), filtrtypu_));
+        openList(selection, registry::selectionForPeriod(
+                                currentCentre_, p, static_cast<registry::PeriodColumn>(periodColumn_), typeFilter_));
     }
-    Soucetp();
+    refreshBalance();
     selection->setFocus();
 }
 
-void MainWindow::Soucetp()
+void MainWindow::refreshBalance()
 {
     shell::Totals totals;
     try {
-        totals = shell::readTotals(zmysqldatabase1, aktstredisko_, period());
+        totals = shell::readTotals(connection_, currentCentre_, period());
     } catch (const db::Error &e) {
         showDatabaseError(e);
         return;
     }
-    LMDPanelFill4->setBalances(totals.cash, totals.card);
-    LMDPanelFill3->periodBar()->setTotals(totals.periodCash, totals.periodCard);
+    bottomPanel_->setBalances(totals.cash, totals.card);
+    selectionPanel_->periodBar()->setTotals(totals.periodCash, totals.periodCard);
     if (totals.cash.value_or(0.0) < 0 && !starting_)
         dialogs_->message({QStringLiteral("Stav pokladny"), shell::DialogIcon::Information, shell::kOkZpet,
                            QStringLiteral("POZOR - záporný zůstatek v pokladně!")});
 }
 
-void MainWindow::suiImagePanel4Resize()
+void MainWindow::layOutPeriodBar()
 {
-    LMDPanelFill3->periodBar()->layOut(LMDPanelFill3->width());
+    selectionPanel_->periodBar()->layOut(selectionPanel_->width());
 }
 
-void MainWindow::ExRxDBGrid3DblClick(shell::CashBookView *sender)
+void MainWindow::showStoredLine(shell::CashBookView *sender)
 {
     const registry::CashBookModel *model = sender->rows();
     const int row = sender->currentRow();
@@ -572,70 +572,70 @@ void MainWindow::ExRxDBGrid3DblClick(shell::CashBookView *sender)
     shell::CashBookView *selection = view(shell::List::Selection);
     try {
         if (sender != selection) {
-            registry::createEmptyWorkingTable(zmysqldatabase1, pracovnitab_);
+            registry::createEmptyWorkingTable(connection_, workingTable_);
             selection->clear();
             openList(selection, registry::selectionOfVoucher(model->fieldText(row, QStringLiteral("pokdoklad"))));
         }
         const qint64 id = model->fieldInt(row, QStringLiteral("id"));
-        registry::copyLineToWorkingTable(zmysqldatabase1, pracovnitab_, id);
-        Tag_ = 2;
+        registry::copyLineToWorkingTable(connection_, workingTable_, id);
+        viewState_ = 2;
         emit actions_->showStoredLine();
-        Tag_ = 0;
+        viewState_ = 0;
         // Refresh the clicked list and come back to the same line.
         if (const std::optional<registry::Statement> statement = sender->statement())
             if (openList(sender, *statement))
                 sender->moveToLine(id);
     } catch (const db::Error &e) {
-        Tag_ = 0;
+        viewState_ = 0;
         showDatabaseError(e);
     }
 }
 
-void MainWindow::suiPopupMenu1Popup(shell::CashBookView *sender)
+void MainWindow::sideMenuOpening(shell::CashBookView *sender)
 {
-    menupohyb_ = sender == view(shell::List::Receipts) ? QStringLiteral("P") : QStringLiteral("V");
+    menuMovement_ = sender == view(shell::List::Receipts) ? QStringLiteral("P") : QStringLiteral("V");
 }
 
-void MainWindow::Vybratdoklad1Click()
+void MainWindow::chooseVoucher()
 {
-    ExRxDBGrid3DblClick(view(menupohyb_ == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures));
+    showStoredLine(view(menuMovement_ == QLatin1String("P") ? shell::List::Receipts : shell::List::Expenditures));
 }
 
-void MainWindow::suiPopupMenu3Popup()
+void MainWindow::selectionMenuOpening()
 {
     const registry::CashBookModel &selection = rows(shell::List::Selection);
-    LMDPanelFill3->oneType()->setText(QStringLiteral("jen typ dokladu: ") +
-                                      selection.fieldText(currentRow(shell::List::Selection), QStringLiteral("typ")));
-    LMDPanelFill3->noSort()->setEnabled(selection.isSorted());
+    selectionPanel_->oneType()->setText(QStringLiteral("jen typ dokladu: ") +
+                                        selection.fieldText(currentRow(shell::List::Selection), QStringLiteral("typ")));
+    selectionPanel_->noSort()->setEnabled(selection.isSorted());
 }
 
-void MainWindow::MenuItem1Click()
+void MainWindow::showAllTypes()
 {
-    LMDPanelFill3->allTypes()->setChecked(true);
-    filtrtypu_.clear();
-    DateEdit1Exit(0);
+    selectionPanel_->allTypes()->setChecked(true);
+    typeFilter_.clear();
+    periodChosen(0);
 }
 
-void MainWindow::MenuItem2Click()
+void MainWindow::showOneType()
 {
-    LMDPanelFill3->oneType()->setChecked(true);
-    filtrtypu_ = rows(shell::List::Selection).fieldText(currentRow(shell::List::Selection), QStringLiteral("typ"));
-    DateEdit1Exit(0);
+    selectionPanel_->oneType()->setChecked(true);
+    typeFilter_ = rows(shell::List::Selection).fieldText(currentRow(shell::List::Selection), QStringLiteral("typ"));
+    periodChosen(0);
 }
 
-void MainWindow::FiltrovatpodleDI1Click()
+void MainWindow::toggleTaxIdFilter()
 {
-    LMDPanelFill3->toggleDicFilter(*dialogs_);
+    selectionPanel_->toggleDicFilter(*dialogs_);
 }
 
-void MainWindow::Zruitsetdn1Click()
+void MainWindow::clearSort()
 {
     view(shell::List::Selection)->clearSortKeepingLine();
 }
 
-void MainWindow::ExRxDBGrid3TitleClick(int column)
+void MainWindow::columnTitleClicked(int column)
 {
-    LMDPanelFill3->sortAndSearch(column, *dialogs_);
+    selectionPanel_->sortAndSearch(column, *dialogs_);
 }
 
 // ---------------------------------------------------------------- about and calendar
@@ -644,23 +644,23 @@ void MainWindow::aboutTabClick(int index)
 {
     if (index == 1) {
         try {
-            rmOutlookControl1->about()->showDatabase(shell::databaseLines(zmysqldatabase1));
+            toolsPanel_->about()->showDatabase(shell::databaseLines(connection_));
         } catch (const db::Error &e) {
             showDatabaseError(e);
         }
     } else if (index == 2) {
-        rmOutlookControl1->about()->showSystem(shell::systemLines(shell::gatherSystemInfo()));
+        toolsPanel_->about()->showSystem(shell::systemLines(shell::gatherSystemInfo()));
     }
 }
 
-void MainWindow::NaplnKal(const QDate &date)
+void MainWindow::fillCalendars(const QDate &date)
 {
-    rmOutlookControl1->calendar()->setDates(shell::calendarMonths(date));
+    toolsPanel_->calendar()->setDates(shell::calendarMonths(date));
 }
 
-void MainWindow::suiButton10Click()
+void MainWindow::calendarToToday()
 {
-    shell::CalendarPage *calendar = rmOutlookControl1->calendar();
+    shell::CalendarPage *calendar = toolsPanel_->calendar();
     calendar->setDates(shell::calendarToday(QDate::currentDate(), calendar->selectedDates()));
     view(shell::List::Receipts)->moveToLast();
     view(shell::List::Expenditures)->moveToLast();

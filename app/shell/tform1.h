@@ -24,7 +24,7 @@ class SelectionPanel;
 class SettingsPage;
 class SideLists;
 class SidePanel;
-class TStartDialogSem;
+class StartSplash;
 class ToolsPanel;
 }  // namespace shell
 
@@ -34,79 +34,79 @@ public:
     explicit MainWindow(StartOptions options, shell::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // FormCreate, the other windows, the stored settings, the first show and
-    // FormShow. False when the program has to end without its message loop:
+    // createAndConnect, the other windows, the stored settings, the first show and
+    // finishStart. False when the program has to end without its message loop:
     // it could not start, or the user ended it during the start (ended()).
     bool start();
     // The main window has been closed; the program is ending.
     bool ended() const { return closed_; }
     bool splashShowing() const { return starting_; }
 
-    bool FormCreate();
+    bool createAndConnect();
     void loadStoredSettings();
-    void FormShow();
-    void FormClose();
-    void FormDestroy();
+    void finishStart();
+    void closeDown();
+    void startPendingInstaller();
 
     // Handlers.
-    void LMDButton3Click();
-    void suiButton2Click();
-    void LMDGlobalHotKey1KeyDown();
-    void suiArrowButton1Click();
-    void suiPopupMenu2Popup();
-    void FormCanResize();
-    void cstExit();
-    void suiCheckBox1Click();
-    void DateEdit1Exit(int tag);
-    void ExRxDBGrid3DblClick(shell::CashBookView *sender);
-    void Vybratdoklad1Click();
-    void suiPopupMenu1Popup(shell::CashBookView *sender);
-    void suiPopupMenu3Popup();
-    void MenuItem1Click();
-    void MenuItem2Click();
-    void FiltrovatpodleDI1Click();
-    void Zruitsetdn1Click();
-    void ExRxDBGrid3TitleClick(int column);
-    void suiImagePanel4Resize();
+    void quit();
+    void openManual();
+    void adminHotKeyPressed();
+    void popUpPrintMenu();
+    void printMenuOpening();
+    void fitToWidth();
+    void centreEdited();
+    void centralToggled();
+    void periodChosen(int tag);
+    void showStoredLine(shell::CashBookView *sender);
+    void chooseVoucher();
+    void sideMenuOpening(shell::CashBookView *sender);
+    void selectionMenuOpening();
+    void showAllTypes();
+    void showOneType();
+    void toggleTaxIdFilter();
+    void clearSort();
+    void columnTitleClicked(int column);
+    void layOutPeriodBar();
     void aboutTabClick(int index);
-    void NaplnKal(const QDate &date);
-    void suiButton10Click();
-    void suiSideChannel1Pop();
-    void suiSideChannel1Push();
+    void fillCalendars(const QDate &date);
+    void calendarToToday();
+    void listsPanelOpened();
+    void listsPanelFolded();
 
     // What the modules may ask of the main window.
     QWidget *owner() override { return this; }
     shell::RegisterActions &actions() override { return *actions_; }
     shell::Dialogs &dialogs() override { return *dialogs_; }
-    db::Connection &connection() override { return zmysqldatabase1; }
-    QString aktstredisko() const override { return aktstredisko_; }
-    QString pracovnitab() const override { return pracovnitab_; }
+    db::Connection &connection() override { return connection_; }
+    QString currentCentre() const override { return currentCentre_; }
+    QString workingTable() const override { return workingTable_; }
     QString programDir() const override;
     QString programFile() const override { return options_.programFile; }
     QString settingsFile() const override { return settingsFile_; }
     // The settings page, the times of the period bar and the placement as they stand.
     shell::Settings settings() const override;
-    QStringList typyP() const override { return typyP_; }
-    QStringList typyV() const override { return typyV_; }
+    QStringList receiptTypes() const override { return receiptTypes_; }
+    QStringList expenditureTypes() const override { return expenditureTypes_; }
     const registry::CashBookModel &rows(shell::List list) const override;
     int currentRow(shell::List list) const override;
-    QString menupohyb() const override { return menupohyb_; }
-    QString filtrtypu() const override { return filtrtypu_; }
+    QString menuMovement() const override { return menuMovement_; }
+    QString typeFilter() const override { return typeFilter_; }
     registry::Period period() const override;
-    int podledata() const override { return podledata_; }
-    int Tag() const override { return Tag_; }
-    int aktradek() const override { return aktradek_; }
-    void setAktradek(int line) override { aktradek_ = line; }
-    QString aktualizace() const override { return aktualizace_; }
-    void setAktualizace(const QString &result) override { aktualizace_ = result; }
+    int periodColumn() const override { return periodColumn_; }
+    int viewState() const override { return viewState_; }
+    int currentLine() const override { return currentLine_; }
+    void setCurrentLine(int line) override { currentLine_ = line; }
+    QString updateResult() const override { return updateResult_; }
+    void setUpdateResult(const QString &result) override { updateResult_ = result; }
     void refreshLists() override;
     void refreshList(shell::List list) override;
-    void Soucetp() override;
-    void naplntptv() override;
+    void refreshBalance() override;
+    void loadVoucherTypes() override;
     void setTypeLists(const QStringList &receipts, const QStringList &expenditures) override
     {
-        typyP_ = receipts;
-        typyV_ = expenditures;
+        receiptTypes_ = receipts;
+        expenditureTypes_ = expenditures;
     }
 
 protected:
@@ -135,28 +135,28 @@ private:
     bool starting_ = false;
 
     // State of the window.
-    QStringList typyP_, typyV_;
-    int podledata_ = 0;
-    QString filtrtypu_;
-    QString aktualizace_ = QStringLiteral("N");
-    QString aktstredisko_;
-    QString pracovnitab_;
-    QString menupohyb_;
-    int aktradek_ = 0;
-    int Tag_ = 0;
-    QTime casstartu;
+    QStringList receiptTypes_, expenditureTypes_;
+    int periodColumn_ = 0;
+    QString typeFilter_;
+    QString updateResult_ = QStringLiteral("N");
+    QString currentCentre_;
+    QString workingTable_;
+    QString menuMovement_;
+    int currentLine_ = 0;
+    int viewState_ = 0;
+    QTime startedAt_;
     // Goes after the connection, whose calls it runs.
     std::unique_ptr<shell::DatabaseWait> databaseWait_;
-    db::Connection zmysqldatabase1;
+    db::Connection connection_;
 
     // Regions.
-    shell::SidePanel *suiSideChannel1, *suiSideChannel2;
-    QWidget *Splitter1;
+    shell::SidePanel *listsSidePanel_, *toolsSidePanel_;
+    QWidget *listsHolder_;
     shell::SideLists *sideLists_;
-    shell::SelectionPanel *LMDPanelFill3;
-    shell::BottomPanel *LMDPanelFill4;
-    shell::ToolsPanel *rmOutlookControl1;
+    shell::SelectionPanel *selectionPanel_;
+    shell::BottomPanel *bottomPanel_;
+    shell::ToolsPanel *toolsPanel_;
     shell::SettingsPage *settingsPage_;
-    QShortcut *LMDGlobalHotKey1 = nullptr;
-    shell::TStartDialogSem *StartDialogSem1;
+    QShortcut *adminHotKey_ = nullptr;
+    shell::StartSplash *splash_;
 };

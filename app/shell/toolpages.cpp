@@ -22,19 +22,19 @@ CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent)
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(2, 2, 2, 2);
     l->setSpacing(2);
-    auto *bar = named(new QWidget(this), "suiImagePanel6");
+    auto *bar = named(new QWidget(this), "calendarBar");
     bar->setStyleSheet(QStringLiteral("#suiImagePanel6 { background: #dfe7ef; }"));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(4, 1, 1, 1);
-    Label2 = named(new QLabel(bar), "Label2");
-    Label2->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    suiButton10 = named(new QPushButton(QStringLiteral("D"), bar), "suiButton10");
-    suiButton10->setToolTip(QStringLiteral("Na dnešní den"));
-    suiButton10->setFixedSize(22, 20);
-    connect(suiButton10, &QPushButton::clicked, this, &CalendarPage::todayClicked);
-    bl->addWidget(Label2, 1);
-    bl->addWidget(suiButton10);
+    firstMonthLabel = named(new QLabel(bar), "firstMonthLabel");
+    firstMonthLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    todayButton = named(new QPushButton(QStringLiteral("D"), bar), "todayButton");
+    todayButton->setToolTip(QStringLiteral("Na dnešní den"));
+    todayButton->setFixedSize(22, 20);
+    connect(todayButton, &QPushButton::clicked, this, &CalendarPage::todayClicked);
+    bl->addWidget(firstMonthLabel, 1);
+    bl->addWidget(todayButton);
     l->addWidget(bar);
     const auto makeCalendar = [&](const char *name) {
         auto *c = named(new QCalendarWidget(this), name);
@@ -53,28 +53,28 @@ CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent)
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
-    mxcalendar1 = makeCalendar("mxcalendar1");
-    l->addWidget(mxcalendar1);
-    Label3 = centred("Label3");
-    l->addWidget(Label3);
-    mxcalendar2 = makeCalendar("mxcalendar2");
-    l->addWidget(mxcalendar2);
-    Label4 = centred("Label4");
-    l->addWidget(Label4);
-    mxcalendar3 = makeCalendar("mxcalendar3");
-    l->addWidget(mxcalendar3);
+    firstMonth = makeCalendar("firstMonth");
+    l->addWidget(firstMonth);
+    secondMonthLabel = centred("secondMonthLabel");
+    l->addWidget(secondMonthLabel);
+    secondMonth = makeCalendar("secondMonth");
+    l->addWidget(secondMonth);
+    thirdMonthLabel = centred("thirdMonthLabel");
+    l->addWidget(thirdMonthLabel);
+    thirdMonth = makeCalendar("thirdMonth");
+    l->addWidget(thirdMonth);
     l->addStretch(1);
 }
 
 std::array<QDate, 3> CalendarPage::selectedDates() const
 {
-    return {mxcalendar1->selectedDate(), mxcalendar2->selectedDate(), mxcalendar3->selectedDate()};
+    return {firstMonth->selectedDate(), secondMonth->selectedDate(), thirdMonth->selectedDate()};
 }
 
 void CalendarPage::setDates(const std::array<QDate, 3> &dates)
 {
-    QCalendarWidget *calendars[] = {mxcalendar1, mxcalendar2, mxcalendar3};
-    QLabel *captions[] = {Label2, Label3, Label4};
+    QCalendarWidget *calendars[] = {firstMonth, secondMonth, thirdMonth};
+    QLabel *captions[] = {firstMonthLabel, secondMonthLabel, thirdMonthLabel};
     for (std::size_t i = 0; i < dates.size(); ++i) {
         calendars[i]->setCurrentPage(dates[i].year(), dates[i].month());
         calendars[i]->setSelectedDate(dates[i]);
@@ -89,7 +89,7 @@ void CalendarPage::setWeekendColours(const QColor &sundayBackground)
     sunday.setForeground(QColor(200, 0, 0));
     QTextCharFormat saturday;
     saturday.setForeground(QColor(200, 0, 0));
-    for (QCalendarWidget *c : {mxcalendar1, mxcalendar2, mxcalendar3}) {
+    for (QCalendarWidget *c : {firstMonth, secondMonth, thirdMonth}) {
         c->setWeekdayTextFormat(Qt::Saturday, saturday);
         c->setWeekdayTextFormat(Qt::Sunday, sunday);
     }
@@ -110,46 +110,47 @@ AboutPage::AboutPage(QWidget *parent) : QTabWidget(parent)
         return lab;
     };
     pl->addSpacing(8);
-    OvcLabel2 = centred("OvcLabel2", QStringLiteral("Varnel05"),
+    suiteName = centred("suiteNameLabel", QStringLiteral("Varnel05"),
                         QStringLiteral("font-size: 24px; color: black; font-weight: bold;"));
-    OvcLabel3 = centred("OvcLabel3", QStringLiteral("modul"), QStringLiteral("color: grey;"));
-    OvcLabel1 = centred("OvcLabel1", QStringLiteral("pokladna"),
-                        QStringLiteral("font-size: 16px; color: navy; font-weight: bold;"));
-    OvcLabel4 = centred(
-        "OvcLabel4", QStringLiteral("Pokladní doklady, pokladní kniha a evidence tržeb pro středisko i celou firmu."),
-        QStringLiteral("color: #404040; font-size: 8pt;"));
+    moduleCaption = centred("moduleLabel", QStringLiteral("modul"), QStringLiteral("color: grey;"));
+    moduleName = centred("moduleNameLabel", QStringLiteral("pokladna"),
+                         QStringLiteral("font-size: 16px; color: navy; font-weight: bold;"));
+    description =
+        centred("descriptionLabel",
+                QStringLiteral("Pokladní doklady, pokladní kniha a evidence tržeb pro středisko i celou firmu."),
+                QStringLiteral("color: #404040; font-size: 8pt;"));
     pl->addStretch(1);
-    OvcLabel5 = centred("OvcLabel5", QString(), QStringLiteral("font-size: 8pt;"));
+    version = centred("versionLabel", QString(), QStringLiteral("font-size: 8pt;"));
     addTab(program, QStringLiteral("Program"));
-    suiMemo1 = named(new QPlainTextEdit(this), "suiMemo1");
-    suiMemo2 = named(new QPlainTextEdit(this), "suiMemo2");
-    for (QPlainTextEdit *m : {suiMemo1, suiMemo2}) {
+    databaseInfo = named(new QPlainTextEdit(this), "databaseInfo");
+    systemInfo = named(new QPlainTextEdit(this), "systemInfo");
+    for (QPlainTextEdit *m : {databaseInfo, systemInfo}) {
         m->setReadOnly(true);
         m->setStyleSheet(QStringLiteral("color: navy; font-size: 8pt;"));
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
-    addTab(suiMemo1, QStringLiteral("MySql"));
-    addTab(suiMemo2, QStringLiteral("System"));
+    addTab(databaseInfo, QStringLiteral("MySql"));
+    addTab(systemInfo, QStringLiteral("System"));
 }
 
 void AboutPage::setVersionText(const QString &text)
 {
-    OvcLabel5->setText(text);
+    version->setText(text);
 }
 
 void AboutPage::showDatabase(const QStringList &lines)
 {
-    suiMemo1->setPlainText(lines.join(QLatin1Char('\n')));
+    databaseInfo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void AboutPage::showSystem(const QStringList &lines)
 {
-    suiMemo2->setPlainText(lines.join(QLatin1Char('\n')));
+    systemInfo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void AboutPage::setBase(const QColor &colour)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{this, suiMemo1, suiMemo2}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{this, databaseInfo, systemInfo}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, colour);
         w->setPalette(p);
@@ -167,16 +168,16 @@ QString rgb(const QColor &c)
 
 ToolsPanel::ToolsPanel(QAction *typeDefinitions, QWidget *parent) : QToolBox(parent)
 {
-    setObjectName(QStringLiteral("rmOutlookControl1"));
-    rmOutlookPage1 = named(new CalendarPage(this), "rmOutlookPage1");
-    rmOutlookPage2 = named(new Calculator(this), "rmOutlookPage2");
-    rmOutlookPage3 = named(new SettingsPage(typeDefinitions, this), "rmOutlookPage3");
-    rmOutlookPage4 = new AboutPage(this);
-    addItem(rmOutlookPage1, QStringLiteral("KALENDÁŘ"));
-    addItem(rmOutlookPage2, QStringLiteral("KALKULAČKA"));
-    addItem(rmOutlookPage3, QStringLiteral("NASTAVENÍ"));
-    addItem(rmOutlookPage4, QStringLiteral("O PROGRAMU"));
-    setCurrentWidget(rmOutlookPage3);
+    setObjectName(QStringLiteral("toolsPanel"));
+    calendar_ = named(new CalendarPage(this), "calendarPage");
+    calculator_ = named(new Calculator(this), "calculatorPage");
+    settings_ = named(new SettingsPage(typeDefinitions, this), "settingsPage");
+    about_ = new AboutPage(this);
+    addItem(calendar_, QStringLiteral("KALENDÁŘ"));
+    addItem(calculator_, QStringLiteral("KALKULAČKA"));
+    addItem(settings_, QStringLiteral("NASTAVENÍ"));
+    addItem(about_, QStringLiteral("O PROGRAMU"));
+    setCurrentWidget(settings_);
     setStyleSheet(QStringLiteral("QToolBox::tab { background: #dfe7ef; color: #1f3f5f; font-weight: bold; "
                                  "border: 1px solid #b8c4cc; }"
                                  "QToolBox::tab:selected { background: #1f6794; color: white; }"));
@@ -190,16 +191,16 @@ void ToolsPanel::setBackground(const QColor &colour)
 void ToolsPanel::applyColours(const QColor &sideBar, const QColor &lists, const QColor &fixedCell)
 {
     setBackground(sideBar);
-    for (QWidget *page : std::initializer_list<QWidget *>{rmOutlookPage1, rmOutlookPage2}) {
+    for (QWidget *page : std::initializer_list<QWidget *>{calendar_, calculator_}) {
         page->setAutoFillBackground(true);
         QPalette p = page->palette();
         p.setColor(QPalette::Window, sideBar);
         page->setPalette(p);
     }
-    rmOutlookPage3->setBackground(sideBar);
-    rmOutlookPage4->setBase(lists);
-    rmOutlookPage1->setWeekendColours(sideBar);
-    rmOutlookPage2->display()->setStyleSheet(
+    settings_->setBackground(sideBar);
+    about_->setBase(lists);
+    calendar_->setWeekendColours(sideBar);
+    calculator_->display()->setStyleSheet(
         QStringLiteral("background: %1; color: white; font-weight: bold;").arg(rgb(fixedCell)));
 }
 

@@ -36,9 +36,9 @@ signals:
     void todayClicked();  // "D", "Na dnešní den"
 
 private:
-    QLabel *Label2, *Label3, *Label4;
-    QPushButton *suiButton10;
-    QCalendarWidget *mxcalendar1, *mxcalendar2, *mxcalendar3;
+    QLabel *firstMonthLabel, *secondMonthLabel, *thirdMonthLabel;
+    QPushButton *todayButton;
+    QCalendarWidget *firstMonth, *secondMonth, *thirdMonth;
 };
 
 class AboutPage : public QTabWidget {
@@ -52,8 +52,8 @@ public:
     void setBase(const QColor &colour);
 
 private:
-    QLabel *OvcLabel1, *OvcLabel2, *OvcLabel3, *OvcLabel4, *OvcLabel5;
-    QPlainTextEdit *suiMemo1, *suiMemo2;
+    QLabel *moduleName, *suiteName, *moduleCaption, *description, *version;
+    QPlainTextEdit *databaseInfo, *systemInfo;
 };
 
 class ToolsPanel : public QToolBox {
@@ -62,9 +62,9 @@ public:
     // typeDefinitions: what the settings page's "definice typů dokladů" runs.
     explicit ToolsPanel(QAction *typeDefinitions, QWidget *parent = nullptr);
 
-    CalendarPage *calendar() const { return rmOutlookPage1; }
-    SettingsPage *settingsPage() const { return rmOutlookPage3; }
-    AboutPage *about() const { return rmOutlookPage4; }
+    CalendarPage *calendar() const { return calendar_; }
+    SettingsPage *settingsPage() const { return settings_; }
+    AboutPage *about() const { return about_; }
 
     // The accordion's background behind the pages.
     void setBackground(const QColor &colour);
@@ -73,10 +73,10 @@ public:
     void applyColours(const QColor &sideBar, const QColor &lists, const QColor &fixedCell);
 
 private:
-    CalendarPage *rmOutlookPage1;
-    Calculator *rmOutlookPage2;
-    SettingsPage *rmOutlookPage3;
-    AboutPage *rmOutlookPage4;
+    CalendarPage *calendar_;
+    Calculator *calculator_;
+    SettingsPage *settings_;
+    AboutPage *about_;
 };
 
 }  // namespace shell

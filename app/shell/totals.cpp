@@ -28,7 +28,7 @@ std::optional<double> total(Compute compute)
 Totals readTotals(db::Connection &c, const QString &centre, const registry::Period &period)
 {
     using registry::Payment;
-    const QDateTime from(period.from, period.casod), to(period.to, period.casdo);
+    const QDateTime from(period.from, period.timeFrom), to(period.to, period.timeTo);
     Totals t;
     t.cash = total([&] { return registry::balanceTotal(c, centre, Payment::Cash); });
     t.card = total([&] { return registry::balanceTotal(c, centre, Payment::Card); });

@@ -1,4 +1,4 @@
-// The four totals the main window shows (Soucetp): the cash balance and the
+// The four totals the main window shows (refreshBalance): the cash balance and the
 // card total of the centre, and the same over the range of the period bar.
 #pragma once
 

@@ -42,7 +42,7 @@ CheckResult runOffThread(const CheckRequest &request)
 void check(shell::RegisterContext &main, UpdateState &state)
 {
     // 1
-    main.setAktualizace(QStringLiteral("N"));
+    main.setUpdateResult(QStringLiteral("N"));
     QCoreApplication::processEvents();
     // 2 to 11
     CheckRequest request;
@@ -54,7 +54,7 @@ void check(shell::RegisterContext &main, UpdateState &state)
     const CheckResult result = runOffThread(request);
     // 12
     state.installerDigest = result.installerDigest;
-    main.setAktualizace(result.code);
+    main.setUpdateResult(result.code);
     QCoreApplication::processEvents();
     // 13: the main window ends its start on "A".
     if (result.code == QLatin1String("A")) {
@@ -66,7 +66,7 @@ void check(shell::RegisterContext &main, UpdateState &state)
 
 void install(shell::RegisterContext &main, const UpdateState &state)
 {
-    if (main.aktualizace() != QLatin1String("A"))
+    if (main.updateResult() != QLatin1String("A"))
         return;
     QString reason;
     if (!startInstaller(main.programDir(), state.installerDigest, &reason))

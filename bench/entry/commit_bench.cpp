@@ -76,7 +76,7 @@ entry::CommitSettings settings()
     s.centre = kCentre;
     s.identifier = kIdnt;
     s.balanceBefore = 0;
-    s.aktivniEet = true;
+    s.eetActive = true;
     s.handoff = [](QString *message) {
         *message = QStringLiteral("no EET line expected");
         return false;

@@ -1,4 +1,4 @@
-// Time from the start of FormCreate to the end of FormShow (without the
+// Time from the start of createAndConnect to the end of finishStart (without the
 // splash minimum) and the peak memory of the process, for one centre of a
 // cash book filled by pokladna-gen. One centre per run, so that the peak
 // belongs to it:
@@ -79,17 +79,18 @@ int main(int argc, char *argv[])
     MainWindow window(options, &dialogs);
     QElapsedTimer timer;
     timer.start();
-    bool started = window.FormCreate();
+    bool started = window.createAndConnect();
     const qint64 create = timer.elapsed();
     if (started) {
         window.loadStoredSettings();
         window.show();
-        window.FormShow();
+        window.finishStart();
     }
     const qint64 ms = timer.elapsed();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("centre %s: start %s, FormCreate..FormShow %lld ms (FormCreate %lld ms), peak memory %ld MB, receipts "
+    std::printf("centre %s: start %s, createAndConnect..finishStart %lld ms (createAndConnect %lld ms), peak memory "
+                "%ld MB, receipts "
                 "%d, expenditures %d\n",
                 qPrintable(centre), started ? "ok" : "FAILED", static_cast<long long>(ms),
                 static_cast<long long>(create), usage.ru_maxrss / 1024, window.rows(shell::List::Receipts).rowCount(),

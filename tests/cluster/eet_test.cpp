@@ -65,7 +65,7 @@ TEST(ClusterEet, ReceiptsOfTwoNodesAreRegisteredOnceUnderTheirStoredNumbers)
                           " set pohyb = 'P', typ = 'E1', eet = 'A', text = 'Tržba EET', kc = 121, zakl = 100, "
                           "dan = 21, dph = 21, stredisko = '01', cidok = 0, cidokrok = 0");
                 entry::CommitSettings s = commitSettings();
-                s.aktivniEet = true;
+                s.eetActive = true;
                 s.handoff = [&](QString *message) {
                     const entry::HandoffOutcome outcome = entry::EetHandoff(setup).handOffToEet();
                     *message = outcome.error;

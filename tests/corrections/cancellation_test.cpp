@@ -100,7 +100,7 @@ TEST_F(Cancellation, RefusalsDeleteNothing)
         {"type filter",
          [&](qint64, qint64 n) {
              auto r = request(n);
-             r.filtrtypu = "P1";
+             r.typeFilter = "P1";
              return r;
          },
          {},

@@ -28,18 +28,18 @@ TEST(CorrectionsOnTheMainWindow, CancellingTheLastVoucherShowsTheBalanceWithoutI
     auto w = makeWindow(folder, dialogs);
     corrections::attachCorrections(*w);
     ASSERT_TRUE(w->start());
-    ASSERT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("70.00 Kč"));
-    ASSERT_EQ(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("70.00"));
+    ASSERT_EQ(control<QLabel>(*w, "balanceLabel")->text(), QStringLiteral("70.00 Kč"));
+    ASSERT_EQ(control<QLabel>(*w, "periodCashLabel")->text(), QStringLiteral("70.00"));
 
     // The pop-up menu of the expenditure list, on its last (the newest) line; "OK" to the question.
-    w->suiPopupMenu1Popup(control<shell::CashBookView>(*w, "ExrxDBGrid2"));
+    w->sideMenuOpening(control<shell::CashBookView>(*w, "expenditureList"));
     dialogs.buttons = {1};
     w->actions().cancelLastVoucher->trigger();
 
     EXPECT_EQ(dialogs.texts(), QStringList{corrections::kCancelQuestion});
     EXPECT_EQ(w->rows(shell::List::Expenditures).rowCount(), 0);
-    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text().toStdString(), "100.00 Kč");
-    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill3")->text().toStdString(), "100.00");
+    EXPECT_EQ(control<QLabel>(*w, "balanceLabel")->text().toStdString(), "100.00 Kč");
+    EXPECT_EQ(control<QLabel>(*w, "periodCashLabel")->text().toStdString(), "100.00");
     w->close();
 }
 

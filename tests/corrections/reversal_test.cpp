@@ -186,7 +186,7 @@ TEST_F(Reversal, RefusalsStoreNothing)
         dialogs.messages.clear();
         ReversalRequest r = request(number);
         r.centre = k.centre;
-        r.filtrtypu = k.filter;
+        r.typeFilter = k.filter;
         r.kc = k.kc;
         EXPECT_EQ(createReversal(c(), dialogs, r).status, ReversalStatus::Refused);
         EXPECT_EQ(dialogs.texts(), QStringList{k.text});

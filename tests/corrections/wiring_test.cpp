@@ -28,13 +28,13 @@ public:
     shell::RegisterActions &actions() override { return actions_; }
     shell::Dialogs &dialogs() override { return scripted; }
     db::Connection &connection() override { return connection_; }
-    QString aktstredisko() const override { return QStringLiteral("01"); }
-    QString pracovnitab() const override { return QStringLiteral("_pokl03"); }
+    QString currentCentre() const override { return QStringLiteral("01"); }
+    QString workingTable() const override { return QStringLiteral("_pokl03"); }
     QString programDir() const override { return folder.path(); }
     QString settingsFile() const override { return folder.filePath(QStringLiteral("tilo05.INI")); }
     shell::Settings settings() const override { return settings_; }
-    QStringList typyP() const override { return {}; }
-    QStringList typyV() const override { return {}; }
+    QStringList receiptTypes() const override { return {}; }
+    QStringList expenditureTypes() const override { return {}; }
     const registry::CashBookModel &rows(shell::List list) const override
     {
         return list == shell::List::Receipts ? receipts_ : expenditures_;
@@ -43,22 +43,22 @@ public:
     {
         return list == shell::List::Receipts ? receiptRow : expenditureRow;
     }
-    QString menupohyb() const override { return pohyb; }
-    QString filtrtypu() const override { return {}; }
+    QString menuMovement() const override { return pohyb; }
+    QString typeFilter() const override { return {}; }
     registry::Period period() const override { return {}; }
-    int podledata() const override { return 0; }
-    int Tag() const override { return 0; }
-    int aktradek() const override { return 0; }
-    void setAktradek(int) override {}
-    QString aktualizace() const override { return QStringLiteral("N"); }
-    void setAktualizace(const QString &) override {}
+    int periodColumn() const override { return 0; }
+    int viewState() const override { return 0; }
+    int currentLine() const override { return 0; }
+    void setCurrentLine(int) override {}
+    QString updateResult() const override { return QStringLiteral("N"); }
+    void setUpdateResult(const QString &) override {}
     void refreshLists() override { refreshed << "all"; }
     void refreshList(shell::List list) override
     {
         refreshed << (list == shell::List::Receipts ? "receipts" : "expenditures");
     }
-    void Soucetp() override { refreshed << "balance"; }
-    void naplntptv() override {}
+    void refreshBalance() override { refreshed << "balance"; }
+    void loadVoucherTypes() override {}
 
     // The side lists as the main window reads them.
     void readLists()

@@ -37,36 +37,36 @@ public:
     shell::RegisterActions &actions() override { return actions_; }
     shell::Dialogs &dialogs() override { return scripted; }
     db::Connection &connection() override { return connection_; }
-    QString aktstredisko() const override { return centre; }
-    QString pracovnitab() const override { return kW; }
+    QString currentCentre() const override { return centre; }
+    QString workingTable() const override { return kW; }
     QString programDir() const override { return folder.path(); }
     QString settingsFile() const override { return folder.filePath(QStringLiteral("tilo05.INI")); }
     shell::Settings settings() const override { return settings_; }
-    QStringList typyP() const override
+    QStringList receiptTypes() const override
     {
         return {QStringLiteral("P1 Tržba;211;601;343;548;V;;N"), QStringLiteral("E1 Tržba EET;211;602;343;548;V;;A")};
     }
-    QStringList typyV() const override { return {QStringLiteral("V1 Nákup;211;501;343;548;V;;N")}; }
+    QStringList expenditureTypes() const override { return {QStringLiteral("V1 Nákup;211;501;343;548;V;;N")}; }
     const registry::CashBookModel &rows(shell::List) const override { return lines_; }
     int currentRow(shell::List) const override { return -1; }
-    QString menupohyb() const override { return QStringLiteral("P"); }
-    QString filtrtypu() const override { return typeFilter; }
+    QString menuMovement() const override { return QStringLiteral("P"); }
+    QString typeFilter() const override { return filter; }
     registry::Period period() const override { return {}; }
-    int podledata() const override { return 0; }
-    int Tag() const override { return tag; }
-    int aktradek() const override { return line; }
-    void setAktradek(int l) override { line = l; }
-    QString aktualizace() const override { return QStringLiteral("N"); }
-    void setAktualizace(const QString &) override {}
+    int periodColumn() const override { return 0; }
+    int viewState() const override { return tag; }
+    int currentLine() const override { return line; }
+    void setCurrentLine(int l) override { line = l; }
+    QString updateResult() const override { return QStringLiteral("N"); }
+    void setUpdateResult(const QString &) override {}
     void refreshLists() override { ++listsRefreshed; }
     void refreshList(shell::List) override { ++listsRefreshed; }
-    void Soucetp() override { ++balancesComputed; }
-    void naplntptv() override {}
+    void refreshBalance() override { ++balancesComputed; }
+    void loadVoucherTypes() override {}
 
     QWidget window;
     testsupport::ScriptedDialogs scripted;
     QString centre = kCentre;
-    QString typeFilter;
+    QString filter;
     int tag = 0;
     int line = 0;
     int listsRefreshed = 0, balancesComputed = 0;
@@ -106,7 +106,7 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
             EXPECT_EQ(d.parent(), &main.window);
             EXPECT_EQ(d.enteringNew, 1);
             EXPECT_EQ(d.balanceBefore, 250);
-            EXPECT_EQ(main.aktradek(), 1);
+            EXPECT_EQ(main.currentLine(), 1);
             EXPECT_EQ(count("select count(*) from _pokl03 where cislo = 1 and nstredisko = '01' and platba = 'HOTOVĚ'"),
                       1);
             typeReceipt(d, 0, "100");
@@ -126,7 +126,7 @@ TEST_F(EntryModule, NewVoucherIsNumberedAndStoredForTheCentreAndTheListsFollow)
         << "numbered with the identifier of the settings";
     EXPECT_EQ(main.listsRefreshed, 1);
     EXPECT_EQ(main.balancesComputed, 1);
-    EXPECT_EQ(main.Tag(), 0);
+    EXPECT_EQ(main.viewState(), 0);
 }
 
 TEST_F(EntryModule, NewVoucherIsRefusedWithoutTouchingTheWorkingTable)
@@ -144,7 +144,7 @@ TEST_F(EntryModule, NewVoucherIsRefusedWithoutTouchingTheWorkingTable)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         main.centre = k.centre;
-        main.typeFilter = k.typeFilter;
+        main.filter = k.typeFilter;
         main.scripted.messages.clear();
         EXPECT_FALSE(withEntryWindow([&] { main.actions().newVoucher->trigger(); }, [](VoucherEntryWindow &) {}));
         EXPECT_EQ(main.scripted.texts(), QStringList{k.message});
@@ -160,7 +160,7 @@ TEST_F(EntryModule, AStoredLineIsShownReadOnlyAndNothingIsWritten)
         "insert into pokladna (pokdoklad, cidok, cislo, pohyb, typ, predko, text, kc, stredisko, platba, zedne) "
         "values ('0001', 1, 1, 'P', 'P1', 'Tržba', 'hotovost', 300, '01', 'HOTOVĚ', '2024-01-05')");
     // What the main window does before it shows a stored line: the line
-    // alone in the working table, Tag 2.
+    // alone in the working table, viewState 2.
     c().execute("create table _pokl03 select * from pokladna");
     main.tag = 2;
     const bool shown = withEntryWindow([&] { emit main.actions().showStoredLine(); },

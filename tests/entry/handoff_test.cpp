@@ -68,7 +68,7 @@ protected:
         saveLine(c(), kW, 1, t, now.date(), now);
         CommitSettings s = settings();
         s.now = now;
-        s.aktivniEet = true;
+        s.eetActive = true;
         // As the entry window hands off: it shows what the hand-off returns.
         s.handoff = [this](QString *message) {
             const HandoffOutcome outcome = EetHandoff(setup()).handOffToEet();

@@ -33,14 +33,14 @@ protected:
         // Every box of the window carries its caption.
         dialogs.onMessage = [](const shell::MessageRequest &m) { EXPECT_EQ(m.caption, "Zápis dokladu"); };
         ctx.connection = &c();
-        ctx.pracovnitab = kW;
-        ctx.typyP = {"P1 Tržba;211;601;343;548;V;;N", "E1 Tržba EET;211;602;343;548;V;;A",
-                     "P2 Tržba snížená;211;604;343;548;N;;N", "P3 Ostatní;211;605;343;548;;;N"};
-        ctx.typyV = {"V1 Nákup;211;501;343;548;V;;N", "V2 Poplatek;211;538;;548;V;DP1;N"};
+        ctx.workingTable = kW;
+        ctx.receiptTypes = {"P1 Tržba;211;601;343;548;V;;N", "E1 Tržba EET;211;602;343;548;V;;A",
+                            "P2 Tržba snížená;211;604;343;548;N;;N", "P3 Ostatní;211;605;343;548;;;N"};
+        ctx.expenditureTypes = {"V1 Nákup;211;501;343;548;V;;N", "V2 Poplatek;211;538;;548;V;DP1;N"};
         ctx.vys = "Novák";
         ctx.idnt = "9";
         ctx.cst = "01";
-        ctx.aktstredisko = "01";
+        ctx.currentCentre = "01";
         ctx.programDir = dir.path();
         ctx.settingsFile = dir.filePath("tilo05.INI");
     }
@@ -49,11 +49,11 @@ protected:
     std::unique_ptr<VoucherEntryWindow> newVoucher(double balance = 0)
     {
         createWorkingTableForNewVoucher(c(), kW, ctx.cst, QDate::currentDate());
-        ctx.aktradek = 1;
+        ctx.currentLine = 1;
         auto w = std::make_unique<VoucherEntryWindow>(ctx);
         w->setDialogs(&dialogs);
         w->enteringNew = 1;
-        w->fillTypes(ctx.typyV);
+        w->fillTypes(ctx.expenditureTypes);
         w->balanceBefore = balance;
         w->show();
         return w;
@@ -84,7 +84,7 @@ protected:
         writeSenderIni(sender->ini(), database.options(), caFile);
         insertPoklEet(c(), url);
         ctx.programDir = QString::fromStdString(sender->binary().parent_path().string());
-        ctx.aktivniEet = true;
+        ctx.eetActive = true;
     }
 
     QTemporaryDir dir;
@@ -699,9 +699,9 @@ TEST_F(EntryWindow, FailedHandOffIsReportedAndStoresNothing)
 // stored with the line and printed on the voucher. Another type stores none.
 TEST_F(EntryWindow, FuelLineCarriesItsLitres)
 {
-    ctx.typyV = {"V1 Nákup;211;501;343;548;V;;N",          "PH Pohonné hmoty;211;501;343;548;V;;N",
-                 "PH2 Nafta snížená;211;501;343;548;S;;N", "PH3 Benzín bez DPH;211;501;343;548;0;;N",
-                 "PH4 PHM poplatek;211;501;;548;N;DP1;N",  "PH5 Olej;211;501;343;548;;;N"};
+    ctx.expenditureTypes = {"V1 Nákup;211;501;343;548;V;;N",          "PH Pohonné hmoty;211;501;343;548;V;;N",
+                            "PH2 Nafta snížená;211;501;343;548;S;;N", "PH3 Benzín bez DPH;211;501;343;548;0;;N",
+                            "PH4 PHM poplatek;211;501;;548;N;DP1;N",  "PH5 Olej;211;501;343;548;;;N"};
     struct Case {
         const char *name;
         int type;
@@ -761,7 +761,7 @@ TEST_F(EntryWindow, OpensAtTheSameGeometryEachTime)
     VoucherEntryWindow w(ctx, &main);
     w.setDialogs(&dialogs);
     auto open = [&](const std::function<void()> &meanwhile) {
-        w.fillTypes(ctx.typyV);
+        w.fillTypes(ctx.expenditureTypes);
         w.show();
         QApplication::processEvents();
         const QRect at = w.geometry();

@@ -246,7 +246,7 @@ TEST_F(EntryDb, HandoffThatFailsStopsTheCommit)
     t.typeEntry = "E1 Tržba EET;211;601;343;548;V;;A";
     saveLine(c(), kW, 1, t, QDate(2017, 3, 5), QDateTime::currentDateTime());
     auto s = settings();
-    s.aktivniEet = true;
+    s.eetActive = true;
     s.handoff = [](QString *message) {
         *message = "no sender";
         return false;

@@ -32,8 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *busy = qobject_cast<Tpracuji *>(watched))
-                texts << busy->Label1->text();
+            if (auto *busy = qobject_cast<BusyWindow *>(watched))
+                texts << busy->messageLabel->text();
         return false;
     }
 };
@@ -74,8 +74,8 @@ protected:
     // A double click on a line of the receipts' side list, opened first.
     static void doubleClickReceipt(MainWindow &w, int row)
     {
-        w.suiSideChannel1Pop();
-        QTableView *grid = control<QTableView>(w, "ExrxDBGrid1");
+        w.listsPanelOpened();
+        QTableView *grid = control<QTableView>(w, "receiptList");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         EXPECT_TRUE(grid->viewport()->rect().contains(cell.center())) << "the line can be clicked";
@@ -111,10 +111,10 @@ TEST_F(EntryWiring, NewVoucherIsRefusedForCentre00AndUnderATypeFilter)
         SCOPED_TRACE(k.name);
         auto w = start(k.centre);
         if (k.typeFilter)
-            w->MenuItem2Click();  // "jen typ dokladu" of the selected line
+            w->showOneType();  // "jen typ dokladu" of the selected line
         dialogs.messages.clear();
         EXPECT_FALSE(withEntryWindow(
-            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); }, [](VoucherEntryWindow &) {}));
+            *w, [&] { control<QPushButton>(*w, "newVoucherButton")->click(); }, [](VoucherEntryWindow &) {}));
         EXPECT_EQ(dialogs.texts(), QStringList{k.message});
         EXPECT_EQ(dialogs.messages.at(0).icon, shell::DialogIcon::Stop);
         auto r = c().query("select pokdoklad from _pokl03");
@@ -135,7 +135,7 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
     const bool shown = withEntryWindow(
         *w, [&] { doubleClickReceipt(*w, 0); },
         [&](VoucherEntryWindow &d) {
-            EXPECT_EQ(w->Tag(), 2) << "view mode";
+            EXPECT_EQ(w->viewState(), 2) << "view mode";
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.totalEdit->text(), "300.00");
             EXPECT_EQ(d.typeBox->currentText(), "P1 Tržba");
@@ -145,7 +145,7 @@ TEST_F(EntryWiring, DoubleClickOnASideListShowsTheStoredLineReadOnly)
             EXPECT_FALSE(d.isVisible());
         });
     EXPECT_TRUE(shown);
-    EXPECT_EQ(w->Tag(), 0);
+    EXPECT_EQ(w->viewState(), 0);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from pokladna"), 2);
     EXPECT_EQ(w->rows(shell::List::Selection).rowCount(), 1) << "the selection shows the voucher";
@@ -161,14 +161,14 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
     addLine(c(), {.pokdoklad = "P1", .cidok = 1, .typ = "P1", .kc = 300, .datum = startOfToday});
     addLine(c(), {.pokdoklad = "P2", .cidok = 2, .typ = "P1", .kc = 200, .platba = "KARTOU", .datum = startOfToday});
     auto w = start();
-    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "300.00 Kč");
+    EXPECT_EQ(control<QLabel>(*w, "balanceLabel")->text(), "300.00 Kč");
     // The selection shows one voucher when "Nový doklad" is pressed.
     withEntryWindow(
         *w, [&] { doubleClickReceipt(*w, 0); }, [](VoucherEntryWindow &) {});
     ASSERT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
 
     const bool shown = withEntryWindow(
-        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        *w, [&] { control<QPushButton>(*w, "newVoucherButton")->click(); },
         [&](VoucherEntryWindow &d) {
             EXPECT_TRUE(d.isModal());
             EXPECT_EQ(d.enteringNew, 1);
@@ -192,7 +192,7 @@ TEST_F(EntryWiring, NewVoucherIsStoredAndEachListRunsItsStatementAgain)
     const int last = w->rows(shell::List::Receipts).rowCount() - 1;
     EXPECT_EQ(fieldOf(*w, shell::List::Receipts, last, "pokdoklad"), number);
     EXPECT_EQ(w->currentRow(shell::List::Receipts), last);
-    EXPECT_EQ(control<QLabel>(*w, "LMDLabelFill1")->text(), "421.00 Kč");
+    EXPECT_EQ(control<QLabel>(*w, "balanceLabel")->text(), "421.00 Kč");
     EXPECT_EQ(w->rows(shell::List::Selection).rowCount(), 1);
     EXPECT_EQ(fieldOf(*w, shell::List::Selection, 0, "pokdoklad"), "P1");
 }
@@ -221,9 +221,9 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         dialogs.messages.clear();
 
         auto w = start();
-        control<QCheckBox>(*w, "suiCheckBox2")->setChecked(true);
+        control<QCheckBox>(*w, "eetActiveBox")->setChecked(true);
         const bool shown = withEntryWindow(
-            *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+            *w, [&] { control<QPushButton>(*w, "newVoucherButton")->click(); },
             [&](VoucherEntryWindow &d) {
                 typeEetReceipt(d);
                 d.saveLineButton->click();
@@ -240,7 +240,7 @@ TEST_F(EntryWiring, ClosingWithActiveEetResendsThePendingSale)
         eetsim_test::EetSim sim;
         pointSenderAt(ini, sim.url(), sim.caFile());
         c().execute("update eet set dat_odesl = dat_odesl - interval 1 day");
-        control<QCheckBox>(*w, "suiCheckBox2")->setChecked(k.eetAtClose);
+        control<QCheckBox>(*w, "eetActiveBox")->setChecked(k.eetAtClose);
         BusyWatch watch;
         w->close();
         EXPECT_FALSE(w->isVisible());

@@ -31,7 +31,7 @@ bool clientText(const QString &text)
 bool busyWindowShown()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Tpracuji *>(w) && w->isVisible())
+        if (qobject_cast<BusyWindow *>(w) && w->isVisible())
             return true;
     return false;
 }
@@ -119,11 +119,11 @@ private slots:
         // Gone again: "Konec" ends at the first click, the cursor in the centre field.
         server.stop();
         dialogs.messages.clear();
-        QLineEdit *centre = control<QLineEdit>(*w, "cst");
+        QLineEdit *centre = control<QLineEdit>(*w, "centreEdit");
         QApplication::setActiveWindow(w.get());
         centre->setFocus();
         QVERIFY(centre->hasFocus());
-        QTest::mouseClick(control<QPushButton>(*w, "LMDButton3"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*w, "quitButton"), Qt::LeftButton);
         QVERIFY(w->ended());
         QVERIFY(!w->isVisible());
         QVERIFY2(dialogs.messages.empty(), qPrintable(dialogs.texts().join('\n')));

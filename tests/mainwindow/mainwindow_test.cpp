@@ -71,17 +71,17 @@ private slots:
         QVERIFY(dialogs.messages.empty());
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Varnel05 - pokladna"));
-        QCOMPARE(w->pracovnitab(), QStringLiteral("_pokl03"));
-        QCOMPARE(control<QLabel>(*w, "Label18")->text(), QStringLiteral("Pokl: 01"));
+        QCOMPARE(w->workingTable(), QStringLiteral("_pokl03"));
+        QCOMPARE(control<QLabel>(*w, "centreLabel")->text(), QStringLiteral("Pokl: 01"));
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), (QStringList{"P1", "P2"}));
         QCOMPARE(column(w->rows(shell::List::Expenditures), "pokdoklad"), QStringList{"V1"});
         QCOMPARE(w->currentRow(shell::List::Receipts), 1);
         QCOMPARE(w->currentRow(shell::List::Expenditures), 0);
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"P1", "P2", "V1"}));
         QCOMPARE(w->currentRow(shell::List::Selection), 2);
-        QCOMPARE(w->typyP(), QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
-        QCOMPARE(w->typyV().size(), 1);
-        QCOMPARE(control<QLabel>(*w, "OvcLabel5")->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
+        QCOMPARE(w->receiptTypes(), QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
+        QCOMPARE(w->expenditureTypes().size(), 1);
+        QCOMPARE(control<QLabel>(*w, "versionLabel")->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
         QVERIFY(!w->splashShowing());
         // The start record was written.
         QCOMPARE(t.connection().query("select count(*) from historiem").next(), true);
@@ -98,22 +98,22 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"A1"});
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("100.00 Kč"));
+        QCOMPARE(control<QLabel>(*w, "balanceLabel")->text(), QStringLiteral("100.00 Kč"));
 
-        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("00"));
-        w->cstExit();
-        QCOMPARE(w->aktstredisko(), QStringLiteral("00"));
-        QCOMPARE(control<QLabel>(*w, "Label18")->text(), QStringLiteral("Pokl: 00"));
+        control<QLineEdit>(*w, "centreEdit")->setText(QStringLiteral("00"));
+        w->centreEdited();
+        QCOMPARE(w->currentCentre(), QStringLiteral("00"));
+        QCOMPARE(control<QLabel>(*w, "centreLabel")->text(), QStringLiteral("Pokl: 00"));
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), (QStringList{"A1", "B1"}));
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"A1", "B1"}));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("140.00 Kč"));
+        QCOMPARE(control<QLabel>(*w, "balanceLabel")->text(), QStringLiteral("140.00 Kč"));
 
-        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("2"));  // the field shows two digits
-        w->cstExit();
-        QCOMPARE(w->aktstredisko(), QStringLiteral("02"));
+        control<QLineEdit>(*w, "centreEdit")->setText(QStringLiteral("2"));  // the field shows two digits
+        w->centreEdited();
+        QCOMPARE(w->currentCentre(), QStringLiteral("02"));
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"B1"});
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"B1"});
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("40.00 Kč"));
+        QCOMPARE(control<QLabel>(*w, "balanceLabel")->text(), QStringLiteral("40.00 Kč"));
         QVERIFY(dialogs.messages.empty());
     }
 
@@ -127,12 +127,12 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<shell::SidePanel>(*w, "suiSideChannel2")->setOpen(true);  // the settings page is on the tools panel
+        control<shell::SidePanel>(*w, "toolsSidePanel")->setOpen(true);  // the settings page is on the tools panel
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        control<QLineEdit>(*w, "cst")->setFocus();
-        QTRY_VERIFY(control<QLineEdit>(*w, "cst")->hasFocus());
-        control<QLineEdit>(*w, "cst")->setText(QStringLiteral("2"));
+        control<QLineEdit>(*w, "centreEdit")->setFocus();
+        QTRY_VERIFY(control<QLineEdit>(*w, "centreEdit")->hasFocus());
+        control<QLineEdit>(*w, "centreEdit")->setText(QStringLiteral("2"));
 
         // Another program comes to the front and goes again: the field has not been left.
         QWidget other;
@@ -141,15 +141,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QTRY_VERIFY(control<QLineEdit>(*w, "cst")->hasFocus());
-        QCOMPARE(w->aktstredisko(), QStringLiteral("01"));
+        QTRY_VERIFY(control<QLineEdit>(*w, "centreEdit")->hasFocus());
+        QCOMPARE(w->currentCentre(), QStringLiteral("01"));
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"A1"});
 
         // Tab to the next control leaves it.
-        QTest::keyClick(control<QLineEdit>(*w, "cst"), Qt::Key_Tab);
-        QVERIFY(!control<QLineEdit>(*w, "cst")->hasFocus());
-        QCOMPARE(w->aktstredisko(), QStringLiteral("02"));
-        QCOMPARE(control<QLineEdit>(*w, "cst")->text(), QStringLiteral("02"));
+        QTest::keyClick(control<QLineEdit>(*w, "centreEdit"), Qt::Key_Tab);
+        QVERIFY(!control<QLineEdit>(*w, "centreEdit")->hasFocus());
+        QCOMPARE(w->currentCentre(), QStringLiteral("02"));
+        QCOMPARE(control<QLineEdit>(*w, "centreEdit")->text(), QStringLiteral("02"));
         QCOMPARE(column(w->rows(shell::List::Receipts), "pokdoklad"), QStringList{"B1"});
         QVERIFY(dialogs.messages.empty());
     }
@@ -158,7 +158,7 @@ private slots:
     {
         testsupport::TestDatabase t;
         const QDate d(2024, 3, 10);
-        // Entered at 06:00 (before casod) but dated inside; entered at 12:00 and dated a day before.
+        // Entered at 06:00 (before timeFrom) but dated inside; entered at 12:00 and dated a day before.
         addLine(t.connection(),
                 {.pokdoklad = "E1", .cidok = 1, .kc = 10, .datum = QDateTime(d, QTime(6, 0)), .zedne = d});
         addLine(t.connection(),
@@ -174,33 +174,33 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d);
-        control<shell::DateEntry>(*w, "DateEdit2")->setDate(d);
+        control<shell::DateEntry>(*w, "periodFrom")->setDate(d);
+        control<shell::DateEntry>(*w, "periodTo")->setDate(d);
 
-        control<QPushButton>(*w, "suiButton1")->click();  // entry time, 07:00:00 to 17:00:00
-        QCOMPARE(w->podledata(), 0);
+        control<QPushButton>(*w, "byEntryTimeButton")->click();  // entry time, 07:00:00 to 17:00:00
+        QCOMPARE(w->periodColumn(), 0);
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E2", "E3"}));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("20.00"));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill4")->text(), QStringLiteral("(30.00)"));
+        QCOMPARE(control<QLabel>(*w, "periodCashLabel")->text(), QStringLiteral("20.00"));
+        QCOMPARE(control<QLabel>(*w, "periodCardLabel")->text(), QStringLiteral("(30.00)"));
 
-        control<QPushButton>(*w, "suiButton5")->click();  // voucher date, no times
-        QCOMPARE(w->podledata(), 1);
+        control<QPushButton>(*w, "byVoucherDateButton")->click();  // voucher date, no times
+        QCOMPARE(w->periodColumn(), 1);
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E3"}));
         // The period totals stay on entry time.
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("20.00"));
+        QCOMPARE(control<QLabel>(*w, "periodCashLabel")->text(), QStringLiteral("20.00"));
 
-        control<QTimeEdit>(*w, "casod")->setTime(QTime(5, 0));
-        control<QPushButton>(*w, "suiButton1")->click();
+        control<QTimeEdit>(*w, "timeFromEdit")->setTime(QTime(5, 0));
+        control<QPushButton>(*w, "byEntryTimeButton")->click();
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("30.00"));
+        QCOMPARE(control<QLabel>(*w, "periodCashLabel")->text(), QStringLiteral("30.00"));
 
         // End before start: the list stays, the period totals fall to zero.
-        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d.addDays(1));
-        control<QPushButton>(*w, "suiButton1")->click();
+        control<shell::DateEntry>(*w, "periodFrom")->setDate(d.addDays(1));
+        control<QPushButton>(*w, "byEntryTimeButton")->click();
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"E1", "E2", "E3"}));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill3")->text(), QStringLiteral("0.00"));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill4")->text(), QStringLiteral("(0.00)"));
-        QCOMPARE(control<QLabel>(*w, "LMDLabelFill1")->text(), QStringLiteral("30.00 Kč"));
+        QCOMPARE(control<QLabel>(*w, "periodCashLabel")->text(), QStringLiteral("0.00"));
+        QCOMPARE(control<QLabel>(*w, "periodCardLabel")->text(), QStringLiteral("(0.00)"));
+        QCOMPARE(control<QLabel>(*w, "balanceLabel")->text(), QStringLiteral("30.00 Kč"));
     }
 
     void typeFilterSwitchesBackToEntryTime()
@@ -218,21 +218,21 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<shell::DateEntry>(*w, "DateEdit1")->setDate(d);
-        control<shell::DateEntry>(*w, "DateEdit2")->setDate(d);
-        control<QPushButton>(*w, "suiButton5")->click();  // by voucher date: T3 (entered 06:00) is in
+        control<shell::DateEntry>(*w, "periodFrom")->setDate(d);
+        control<shell::DateEntry>(*w, "periodTo")->setDate(d);
+        control<QPushButton>(*w, "byVoucherDateButton")->click();  // by voucher date: T3 (entered 06:00) is in
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"T1", "T2", "T3"}));
-        control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(0);
-        w->suiPopupMenu3Popup();
-        QCOMPARE(control<QAction>(*w, "MenuItem2")->text(), QStringLiteral("jen typ dokladu: PT"));
-        w->MenuItem2Click();
-        QCOMPARE(w->filtrtypu(), QStringLiteral("PT"));
-        QCOMPARE(w->podledata(), 0);
+        control<shell::CashBookView>(*w, "selectionList")->setCurrentRow(0);
+        w->selectionMenuOpening();
+        QCOMPARE(control<QAction>(*w, "oneTypeAction")->text(), QStringLiteral("jen typ dokladu: PT"));
+        w->showOneType();
+        QCOMPARE(w->typeFilter(), QStringLiteral("PT"));
+        QCOMPARE(w->periodColumn(), 0);
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
                  QStringList{"T1"});  // entry time again: T3 drops out
-        QVERIFY(control<QAction>(*w, "MenuItem2")->isChecked());
-        w->MenuItem1Click();
-        QVERIFY(w->filtrtypu().isEmpty());
+        QVERIFY(control<QAction>(*w, "oneTypeAction")->isChecked());
+        w->showAllTypes();
+        QVERIFY(w->typeFilter().isEmpty());
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), (QStringList{"T1", "T2"}));
     }
 
@@ -249,24 +249,24 @@ private slots:
         QVERIFY(w->start());
 
         dialogs.answers = {std::nullopt};  // storno
-        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
-        QVERIFY(!control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        control<QAction>(*w, "taxIdFilterAction")->trigger();
+        QVERIFY(!control<QAction>(*w, "taxIdFilterAction")->isChecked());
         QCOMPARE(w->rows(shell::List::Selection).rowCount(), 3);
         QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Filtr na DIČ:"));
 
         dialogs.answers = {QString()};
-        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
-        QVERIFY(control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        control<QAction>(*w, "taxIdFilterAction")->trigger();
+        QVERIFY(control<QAction>(*w, "taxIdFilterAction")->isChecked());
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D2"});
 
-        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();  // unchecks and shows all
-        QVERIFY(!control<QAction>(*w, "FiltrovatpodleDI1")->isChecked());
+        control<QAction>(*w, "taxIdFilterAction")->trigger();  // unchecks and shows all
+        QVERIFY(!control<QAction>(*w, "taxIdFilterAction")->isChecked());
         QCOMPARE(w->rows(shell::List::Selection).rowCount(), 3);
 
         dialogs.answers = {QStringLiteral("CZ123")};  // exact, case as typed
-        control<QAction>(*w, "FiltrovatpodleDI1")->trigger();
+        control<QAction>(*w, "taxIdFilterAction")->trigger();
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D1"});
-        control<QPushButton>(*w, "suiButton1")->click();  // stays through a rebuild
+        control<QPushButton>(*w, "byEntryTimeButton")->click();  // stays through a rebuild
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"), QStringList{"D1"});
     }
 
@@ -281,29 +281,29 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        w->ExRxDBGrid3TitleClick(2);  // "Popis": sort, then a cancelled search
+        w->columnTitleClicked(2);  // "Popis": sort, then a cancelled search
         dialogs.answers = {QStringLiteral("12")};
-        w->ExRxDBGrid3TitleClick(0);
+        w->columnTitleClicked(0);
         QCOMPARE(dialogs.inputs.back().prompt, QStringLiteral("Vyhledat - Doklad:"));
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
                  (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
         QCOMPARE(w->rows(shell::List::Selection).fieldText(w->currentRow(shell::List::Selection), "pokdoklad"),
                  QStringLiteral("1210"));
 
-        control<shell::CashBookView>(*w, "ExRxDBGrid3")->setCurrentRow(4);
+        control<shell::CashBookView>(*w, "selectionList")->setCurrentRow(4);
         dialogs.answers = {QStringLiteral("77")};  // nothing: stays
-        w->ExRxDBGrid3TitleClick(0);
+        w->columnTitleClicked(0);
         QCOMPARE(w->currentRow(shell::List::Selection), 4);
 
-        control<QPushButton>(*w, "suiButton1")->click();  // the sort outlives a rebuild
+        control<QPushButton>(*w, "byEntryTimeButton")->click();  // the sort outlives a rebuild
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad").first(), QStringLiteral("0120"));
-        w->suiPopupMenu3Popup();
-        QVERIFY(control<QAction>(*w, "Zruitsetdn1")->isEnabled());
-        w->Zruitsetdn1Click();
+        w->selectionMenuOpening();
+        QVERIFY(control<QAction>(*w, "clearSortAction")->isEnabled());
+        w->clearSort();
         QCOMPARE(column(w->rows(shell::List::Selection), "pokdoklad"),
                  (QStringList{"0120", "0907", "1210", "1299", "1305", "2012"}));
-        w->suiPopupMenu3Popup();
-        QVERIFY(!control<QAction>(*w, "Zruitsetdn1")->isEnabled());
+        w->selectionMenuOpening();
+        QVERIFY(!control<QAction>(*w, "clearSortAction")->isEnabled());
     }
 
     void rowBandsFollowVouchers()
@@ -367,9 +367,9 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QVERIFY(dialogs.messages.empty());  // never while the splash is up
-        QTEST(control<QLabel>(*w, "LMDLabelFill1")->text(), "cash");
-        QTEST(control<QLabel>(*w, "LMDLabelFill2")->text(), "card");
-        control<QPushButton>(*w, "suiButton1")->click();
+        QTEST(control<QLabel>(*w, "balanceLabel")->text(), "cash");
+        QTEST(control<QLabel>(*w, "cardBalanceLabel")->text(), "card");
+        control<QPushButton>(*w, "byEntryTimeButton")->click();
         QFETCH(bool, warned);
         QCOMPARE(dialogs.texts().contains(QStringLiteral("POZOR - záporný zůstatek v pokladně!")), warned);
         if (warned) {
@@ -390,8 +390,8 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<shell::SidePanel>(*w, "suiSideChannel1")->setOpen(true);
-        auto *receipts = control<shell::CashBookView>(*w, "ExrxDBGrid1");
+        control<shell::SidePanel>(*w, "listsSidePanel")->setOpen(true);
+        auto *receipts = control<shell::CashBookView>(*w, "receiptList");
         const int amount = 1;  // "Kč"
         // Qt's own measure of what the rows need, margins and padding included.
         const auto needed = [amount](const QAbstractItemView *list) { return list->sizeHintForColumn(amount); };
@@ -403,7 +403,7 @@ private slots:
         QVERIFY2(receipts->columnWidth(amount) >= needed(receipts),
                  qPrintable(QStringLiteral("%1 < %2").arg(receipts->columnWidth(amount)).arg(needed(receipts))));
         // Small amounts keep the designed width; a new line that needs more gets it.
-        auto *expenditures = control<shell::CashBookView>(*w, "ExrxDBGrid2");
+        auto *expenditures = control<shell::CashBookView>(*w, "expenditureList");
         QCOMPARE(expenditures->columnWidth(amount), 45);
         addLine(t.connection(), {.pokdoklad = "V2", .cidok = 5, .pohyb = "V", .kc = 1234567.5});
         w->refreshList(shell::List::Expenditures);
@@ -427,22 +427,24 @@ private slots:
                 if (e->type() == QEvent::Show && panelWidth < 0) {
                     windowWidth = static_cast<QWidget *>(o)->width();
                     panelWidth = panel->width();
-                    for (const char *name : {"suiButton2", "suiButton3", "LMDButton2", "LMDButton1", "LMDButton3"})
+                    for (const char *name : {"manualButton", "printSelectionButton", "newVoucherButton",
+                                             "printVoucherButton", "quitButton"})
                         seen[QString::fromLatin1(name)] = control<QWidget>(*panel, name)->geometry();
                 }
                 return false;
             }
         } atShow;
-        atShow.panel = control<QWidget>(*w, "LMDPanelFill4");
+        atShow.panel = control<QWidget>(*w, "bottomPanel");
         w->installEventFilter(&atShow);
         QVERIFY(w->start());
         w->removeEventFilter(&atShow);
         QCOMPARE(atShow.panelWidth, atShow.windowWidth);
-        QCOMPARE(atShow.seen["LMDButton3"].x(), atShow.panelWidth - 89);
-        QCOMPARE(atShow.seen["LMDButton1"].x(), atShow.seen["LMDButton3"].x() - 85);
-        QCOMPARE(atShow.seen["LMDButton2"].x(), atShow.seen["LMDButton1"].x() - 85);
+        QCOMPARE(atShow.seen["quitButton"].x(), atShow.panelWidth - 89);
+        QCOMPARE(atShow.seen["printVoucherButton"].x(), atShow.seen["quitButton"].x() - 85);
+        QCOMPARE(atShow.seen["newVoucherButton"].x(), atShow.seen["printVoucherButton"].x() - 85);
         // Left to right, none over another, all inside the panel.
-        const QStringList order{"suiButton2", "suiButton3", "LMDButton2", "LMDButton1", "LMDButton3"};
+        const QStringList order{"manualButton", "printSelectionButton", "newVoucherButton", "printVoucherButton",
+                                "quitButton"};
         for (int i = 0; i < order.size(); ++i) {
             const QRect r = atShow.seen[order[i]];
             QVERIFY2(r.left() >= 0 && r.right() < atShow.panelWidth, qPrintable(order[i]));
@@ -460,28 +462,28 @@ private slots:
             auto w = makeWindow(folder, dialogs);
             QVERIFY(w->start());
             QVERIFY(!QFile::exists(folder.settingsFile()));  // nothing written before the close
-            control<QLineEdit>(*w, "fir")->setText(QStringLiteral("Pekárna Šťastný s.r.o."));
-            control<QLineEdit>(*w, "cst")->setText(QStringLiteral("01"));
-            control<QPlainTextEdit>(*w, "suiMemo3")->setPlainText(QStringLiteral("provozovna Brno\nIČZ 123"));
-            control<QCheckBox>(*w, "panelyon")->setChecked(true);
-            control<QTimeEdit>(*w, "casod")->setTime(QTime(6, 30, 0));
-            control<QPushButton>(*w, "LMDButton3")->click();  // "Konec"
+            control<QLineEdit>(*w, "firmEdit")->setText(QStringLiteral("Pekárna Šťastný s.r.o."));
+            control<QLineEdit>(*w, "centreEdit")->setText(QStringLiteral("01"));
+            control<QPlainTextEdit>(*w, "moreTextEdit")->setPlainText(QStringLiteral("provozovna Brno\nIČZ 123"));
+            control<QCheckBox>(*w, "showPanelsBox")->setChecked(true);
+            control<QTimeEdit>(*w, "timeFromEdit")->setTime(QTime(6, 30, 0));
+            control<QPushButton>(*w, "quitButton")->click();  // "Konec"
             QVERIFY(!w->connection().isOpen());
         }
         QCOMPARE(QFile::permissions(folder.settingsFile()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
         {
             auto w = makeWindow(folder, dialogs);
             QVERIFY(w->start());
-            QCOMPARE(control<QLineEdit>(*w, "fir")->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
-            QCOMPARE(w->aktstredisko(), QStringLiteral("01"));
-            QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(),
+            QCOMPARE(control<QLineEdit>(*w, "firmEdit")->text(), QStringLiteral("Pekárna Šťastný s.r.o."));
+            QCOMPARE(w->currentCentre(), QStringLiteral("01"));
+            QCOMPARE(control<QPlainTextEdit>(*w, "moreTextEdit")->toPlainText(),
                      QStringLiteral("provozovna Brno\nIČZ 123"));
-            QVERIFY(control<QCheckBox>(*w, "panelyon")->isChecked());
-            QVERIFY(control<shell::SidePanel>(*w, "suiSideChannel1")->isOpen());
-            QCOMPARE(control<QTimeEdit>(*w, "casod")->time(), QTime(6, 30, 0));
-            QVERIFY(!control<QLineEdit>(*w, "cpc")->isEnabled());  // locked again at every start
-            control<QLineEdit>(*w, "fir")->setText(QStringLiteral("jiná"));
-            control<QPlainTextEdit>(*w, "suiMemo3")->setPlainText(QStringLiteral("jeden"));
+            QVERIFY(control<QCheckBox>(*w, "showPanelsBox")->isChecked());
+            QVERIFY(control<shell::SidePanel>(*w, "listsSidePanel")->isOpen());
+            QCOMPARE(control<QTimeEdit>(*w, "timeFromEdit")->time(), QTime(6, 30, 0));
+            QVERIFY(!control<QLineEdit>(*w, "workstationEdit")->isEnabled());  // locked again at every start
+            control<QLineEdit>(*w, "firmEdit")->setText(QStringLiteral("jiná"));
+            control<QPlainTextEdit>(*w, "moreTextEdit")->setPlainText(QStringLiteral("jeden"));
             // A crash: the file still holds what the previous end saved.
             const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
             QCOMPARE(QString::fromStdString(f.value("TForm1", "fir_Text", "")),
@@ -501,8 +503,8 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         QGuiApplication::clipboard()->setText(QStringLiteral("Nádražní 12\r\nBrno"));
-        for (QLineEdit *field : {control<QLineEdit>(*w, "vys"), control<QLineEdit>(*w, "fir"),
-                                 control<QLineEdit>(*w, "uli"), control<QLineEdit>(*w, "pos")}) {
+        for (QLineEdit *field : {control<QLineEdit>(*w, "issuedByEdit"), control<QLineEdit>(*w, "firmEdit"),
+                                 control<QLineEdit>(*w, "streetEdit"), control<QLineEdit>(*w, "townEdit")}) {
             field->selectAll();
             field->paste();
             QCOMPARE(field->text(), QStringLiteral("Nádražní 12 Brno"));
@@ -521,12 +523,12 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        control<QLineEdit>(*w, "fir")->setText(QStringLiteral("Pekárna"));
+        control<QLineEdit>(*w, "firmEdit")->setText(QStringLiteral("Pekárna"));
         // Something stands where the file goes, so it cannot be written.
         QVERIFY(QDir().mkdir(folder.settingsFile()));
 
         dialogs.buttons = {2};  // "Zpět"
-        control<QPushButton>(*w, "LMDButton3")->click();
+        control<QPushButton>(*w, "quitButton")->click();
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         const shell::MessageRequest &m = dialogs.messages.front();
         QVERIFY2(m.text.startsWith(QStringLiteral("Nastavení programu se nepodařilo uložit:\n")), qPrintable(m.text));
@@ -538,7 +540,7 @@ private slots:
 
         // Mended, the next "Konec" saves what the session changed.
         QVERIFY(QDir().rmdir(folder.settingsFile()));
-        control<QPushButton>(*w, "LMDButton3")->click();
+        control<QPushButton>(*w, "quitButton")->click();
         QVERIFY(!w->isVisible());
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         const ini::IniFile f = ini::IniFile::load(QFile::encodeName(folder.settingsFile()).toStdString());
@@ -548,7 +550,7 @@ private slots:
         auto again = makeWindow(folder, dialogs);
         QVERIFY(again->start());
         QVERIFY(QFile::remove(folder.settingsFile()) && QDir().mkdir(folder.settingsFile()));
-        control<QPushButton>(*again, "LMDButton3")->click();
+        control<QPushButton>(*again, "quitButton")->click();
         QVERIFY(!again->isVisible());
         again.reset();
         QCOMPARE(dialogs.messages.size(), std::size_t(2));
@@ -588,7 +590,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
-        QCOMPARE(control<QPlainTextEdit>(*w, "suiMemo3")->toPlainText(), QStringLiteral("provozovna Brno"));
+        QCOMPARE(control<QPlainTextEdit>(*w, "moreTextEdit")->toPlainText(), QStringLiteral("provozovna Brno"));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.intersects(w->geometry()), qPrintable(QStringLiteral("%1,%2").arg(w->x()).arg(w->y())));
         QVERIFY(w->geometry().top() >= screen.top());
@@ -606,13 +608,14 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         int tagWhileShown = -1;
-        QObject::connect(&w->actions(), &shell::RegisterActions::showStoredLine, [&] { tagWhileShown = w->Tag(); });
-        control<shell::CashBookView>(*w, "ExrxDBGrid1")->setCurrentRow(1);  // a line of 0021
+        QObject::connect(&w->actions(), &shell::RegisterActions::showStoredLine,
+                         [&] { tagWhileShown = w->viewState(); });
+        control<shell::CashBookView>(*w, "receiptList")->setCurrentRow(1);  // a line of 0021
         const qint64 id = w->rows(shell::List::Receipts).fieldInt(1, "id");
-        w->suiPopupMenu1Popup(control<shell::CashBookView>(*w, "ExrxDBGrid1"));  // the receipts' menu
-        w->Vybratdoklad1Click();
+        w->sideMenuOpening(control<shell::CashBookView>(*w, "receiptList"));  // the receipts' menu
+        w->chooseVoucher();
         QCOMPARE(tagWhileShown, 2);
-        QCOMPARE(w->Tag(), 0);
+        QCOMPARE(w->viewState(), 0);
         QCOMPARE(column(w->rows(shell::List::Selection), "kc"), (QStringList{"10", "20", "30"}));
         db::ResultSet r = t.connection().query("select id from `_pokl03`");
         QCOMPARE(r.rowCount(), std::size_t(1));
@@ -633,7 +636,7 @@ private slots:
         QVERIFY(w->start());
 
         w->aboutTabClick(1);
-        const QStringList db = control<QPlainTextEdit>(*w, "suiMemo1")->toPlainText().split('\n');
+        const QStringList db = control<QPlainTextEdit>(*w, "databaseInfo")->toPlainText().split('\n');
         QCOMPARE(db.value(0), QStringLiteral("Verze:"));
         QVERIFY(db.value(1).startsWith(QStringLiteral("   10.")));
         QVERIFY(db.contains(QStringLiteral("Data:")));
@@ -646,7 +649,7 @@ private slots:
         QVERIFY(db.value(pokladna + 2).endsWith(QStringLiteral(" vol.")));
 
         w->aboutTabClick(2);
-        const QStringList sys = control<QPlainTextEdit>(*w, "suiMemo2")->toPlainText().split('\n');
+        const QStringList sys = control<QPlainTextEdit>(*w, "systemInfo")->toPlainText().split('\n');
         QCOMPARE(sys.value(0), QStringLiteral("Označení:"));
         QCOMPARE(sys.value(2), QStringLiteral("Uživatel:"));
         QCOMPARE(sys.value(4), QStringLiteral("Paměť:"));
@@ -667,9 +670,9 @@ private slots:
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
         const auto locked = [&] {
-            return QList<bool>{control<QLineEdit>(*w, "cpc")->isEnabled(),
-                               control<QCheckBox>(*w, "suiCheckBox1")->isEnabled(),
-                               control<QSpinBox>(*w, "idnt")->isEnabled()};
+            return QList<bool>{control<QLineEdit>(*w, "workstationEdit")->isEnabled(),
+                               control<QCheckBox>(*w, "centralBox")->isEnabled(),
+                               control<QSpinBox>(*w, "registerIdBox")->isEnabled()};
         };
         QCOMPARE(locked(), (QList<bool>{false, false, false}));
 
@@ -687,7 +690,7 @@ private slots:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        w->LMDGlobalHotKey1KeyDown();
+        w->adminHotKeyPressed();
         QCOMPARE(locked(), (QList<bool>{false, false, false}));
     }
 };

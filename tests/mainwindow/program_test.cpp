@@ -85,8 +85,8 @@ private slots:
             for (QObject *child : f.children())
                 if (auto *d = qobject_cast<QDialog *>(child))
                     windows << d->windowTitle();
-            control<QLineEdit>(f, "fir")->setText(QStringLiteral("Pekárna"));
-            control<QPushButton>(f, "LMDButton3")->click();  // "Konec"
+            control<QLineEdit>(f, "firmEdit")->setText(QStringLiteral("Pekárna"));
+            control<QPushButton>(f, "quitButton")->click();  // "Konec"
         });
         QCOMPARE(rc, 0);
         QVERIFY(pressed);
@@ -124,8 +124,8 @@ private slots:
             if (pressed || !f.isVisible() || !f.splashShowing())
                 return;
             pressed = true;
-            control<QLineEdit>(f, "fir")->setText(QStringLiteral("Pekárna"));
-            control<QPushButton>(f, "LMDButton3")->click();
+            control<QLineEdit>(f, "firmEdit")->setText(QStringLiteral("Pekárna"));
+            control<QPushButton>(f, "quitButton")->click();
         });
         QVERIFY(pressed);
         QVERIFY(!gaveUp);
@@ -140,7 +140,7 @@ private slots:
         const int rc2 = runProgram(optionsFor(folder, instanceDir), dialogs, [&](MainWindow &f) {
             if (!second && f.isVisible() && !f.splashShowing()) {
                 second = true;
-                control<QPushButton>(f, "LMDButton3")->click();
+                control<QPushButton>(f, "quitButton")->click();
             }
         });
         QCOMPARE(rc2, 0);
@@ -167,7 +167,7 @@ private slots:
             QCOMPARE(secondRc, 0);
             // Its request arrives through the event loop.
             QTRY_VERIFY(!f.isMinimized());
-            control<QPushButton>(f, "LMDButton3")->click();
+            control<QPushButton>(f, "quitButton")->click();
         });
         QCOMPARE(rc, 0);
         QVERIFY(done);
@@ -206,12 +206,12 @@ private slots:
             case Starting:
                 if (!f.isVisible() || f.splashShowing())
                     return;
-                caption = control<QLabel>(f, "Label18")->text();
-                field = control<QLineEdit>(f, "cst")->text();
+                caption = control<QLabel>(f, "centreLabel")->text();
+                field = control<QLineEdit>(f, "centreEdit")->text();
                 state = Entering;
                 // The entry window is modal: "Nový doklad" is pressed from outside this step.
-                QTimer::singleShot(0, control<QPushButton>(f, "LMDButton2"), [&f, &newVoucherDone] {
-                    control<QPushButton>(f, "LMDButton2")->click();
+                QTimer::singleShot(0, control<QPushButton>(f, "newVoucherButton"), [&f, &newVoucherDone] {
+                    control<QPushButton>(f, "newVoucherButton")->click();
                     newVoucherDone = true;
                 });
                 return;
@@ -233,7 +233,7 @@ private slots:
                 for (int r = 0; r < f.rows(shell::List::Receipts).rowCount(); ++r)
                     receipts << f.rows(shell::List::Receipts).fieldText(r, QStringLiteral("pokdoklad"));
                 state = Ended;
-                control<QPushButton>(f, "LMDButton3")->click();
+                control<QPushButton>(f, "quitButton")->click();
                 return;
             case Ended: return;
             }

@@ -154,9 +154,9 @@ private slots:
         QCOMPARE(defaults.cst, QStringLiteral("00"));
         QCOMPARE(defaults.idnt, 9);
         QCOMPARE(defaults.ic, QStringLiteral("0"));
-        QCOMPARE(defaults.casod, QTime(7, 0, 0));
-        QCOMPARE(defaults.casdo, QTime(17, 0, 0));
-        QVERIFY(!defaults.aktivniEet);
+        QCOMPARE(defaults.timeFrom, QTime(7, 0, 0));
+        QCOMPARE(defaults.timeTo, QTime(17, 0, 0));
+        QVERIFY(!defaults.eetActive);
         QCOMPARE(shell::adminHotKey(path), QStringLiteral("Ctrl+Shift+F12"));
 
         // Other sections of the file (the update keys, signatures) stay.
@@ -307,7 +307,7 @@ private slots:
         bar->setDates(QDate(2026, 6, 15), QDate(2026, 6, 30));
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        auto *from = bar->findChild<QLineEdit *>(QStringLiteral("DateEdit1"));
+        auto *from = bar->findChild<QLineEdit *>(QStringLiteral("periodFrom"));
         QVERIFY(from);
         before->setFocus();
         QTest::keyClick(before, Qt::Key_Tab);  // as the cashier moves into it: the date is selected
@@ -480,19 +480,19 @@ private slots:
 
     void busyWindowRunsBackAndForthWhileShown()
     {
-        Tpracuji pracuji;
-        QVERIFY(!pracuji.Timer1->isActive());
+        BusyWindow pracuji;
+        QVERIFY(!pracuji.stepTimer->isActive());
         pracuji.show();
-        QVERIFY(pracuji.Timer1->isActive());
-        QCOMPARE(pracuji.Timer1->interval(), 1000);
+        QVERIFY(pracuji.stepTimer->isActive());
+        QCOMPARE(pracuji.stepTimer->interval(), 1000);
         QList<int> positions;
         for (int tick = 0; tick < 13; ++tick) {
-            pracuji.Timer1Timer();
-            positions << pracuji.suiProgressBar1->value();
+            pracuji.nextStep();
+            positions << pracuji.progressBar->value();
         }
         QCOMPARE(positions, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 90, 80, 70}));
         pracuji.hide();
-        QVERIFY(!pracuji.Timer1->isActive());
+        QVERIFY(!pracuji.stepTimer->isActive());
     }
 };
 

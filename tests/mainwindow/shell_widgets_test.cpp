@@ -191,12 +191,12 @@ private slots:
         parent.show();
         {
             const shell::BusyScope busy(shell::busyWindow(&parent), QStringLiteral("EET k odeslání: 1"));
-            const auto windows = parent.findChildren<Tpracuji *>();
+            const auto windows = parent.findChildren<BusyWindow *>();
             QCOMPARE(windows.size(), 1);
             QVERIFY(windows.front()->isVisible());
-            QCOMPARE(windows.front()->Label1->text(), QStringLiteral("EET k odeslání: 1"));
+            QCOMPARE(windows.front()->messageLabel->text(), QStringLiteral("EET k odeslání: 1"));
         }
-        QVERIFY(parent.findChildren<Tpracuji *>().isEmpty());
+        QVERIFY(parent.findChildren<BusyWindow *>().isEmpty());
     }
 
     // The answer is the number of the button pressed, in the order given.

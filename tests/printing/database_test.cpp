@@ -70,8 +70,8 @@ TEST_F(PrintingDatabase, BalancesAroundThePeriodByItsDateColumn)
     registry::Period period;
     period.from = QDate(2024, 3, 1);
     period.to = QDate(2024, 3, 31);
-    period.casod = QTime(7, 0, 0);
-    period.casdo = QTime(17, 0, 0);
+    period.timeFrom = QTime(7, 0, 0);
+    period.timeTo = QTime(17, 0, 0);
     const struct {
         const char *name;
         const char *centre;

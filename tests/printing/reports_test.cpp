@@ -327,8 +327,8 @@ SelectionPeriod march(bool byDocumentDate)
     registry::Period p;
     p.from = QDate(2024, 3, 1);
     p.to = QDate(2024, 3, 31);
-    p.casod = QTime(7, 0, 0);
-    p.casdo = QTime(17, 30, 0);
+    p.timeFrom = QTime(7, 0, 0);
+    p.timeTo = QTime(17, 30, 0);
     return {p, byDocumentDate};
 }
 

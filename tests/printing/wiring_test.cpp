@@ -61,7 +61,7 @@ TEST_F(PrintingWiring, VoucherPrintShowsTheFiscalCodeTheSenderStored)
                 "'b3a09b52-7c87-4014-a496-4c7a53cf9125-ff')");
     auto w = start();
     ASSERT_GE(w->currentRow(shell::List::Selection), 0);
-    control<QPushButton>(*w, "LMDButton1")->click();
+    control<QPushButton>(*w, "printVoucherButton")->click();
     ASSERT_EQ(previews.size(), 1u) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(text(0, "QRLabel28"), "FIK: b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
     EXPECT_TRUE(text(0, "QRLabel27").endsWith("/Pokladna: K1/Provoz: 11/Běžný režim/BKP: B-1"));
@@ -74,7 +74,7 @@ TEST_F(PrintingWiring, VoucherPrintShowsTheFiscalCodeTheSenderStored)
     // A database error: its message, nothing printed, the voucher unchanged.
     c().execute("update pokladna set fik = 'puvodni'");
     c().execute("rename table eet to eet_jinde");
-    control<QPushButton>(*w, "LMDButton1")->click();
+    control<QPushButton>(*w, "printVoucherButton")->click();
     EXPECT_EQ(previews.size(), 1u);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains("eet")) << dialogs.messages[0].text.toStdString();
@@ -87,7 +87,7 @@ TEST_F(PrintingWiring, NoVoucherToPrintIsToldAndNothingShown)
 {
     auto w = start();
     ASSERT_EQ(w->currentRow(shell::List::Selection), -1);
-    control<QPushButton>(*w, "LMDButton1")->click();
+    control<QPushButton>(*w, "printVoucherButton")->click();
     EXPECT_TRUE(previews.empty());
     EXPECT_EQ(dialogs.texts(), QStringList{kNoVoucherSelected});
 }
@@ -103,9 +103,9 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
                   .zedne = QDate(2023, 1, 5)});
     auto w = start();
 
-    control<QPushButton>(*w, "suiButton3")->click();
-    QMenu *menu = control<QMenu>(*w, "suiPopupMenu2");
-    control<QAction>(*w, "tiskvbrujakoseznamdoklad1")->trigger();
+    control<QPushButton>(*w, "printSelectionButton")->click();
+    QMenu *menu = control<QMenu>(*w, "printMenu");
+    control<QAction>(*w, "printAsListAction")->trigger();
     ASSERT_EQ(previews.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_TRUE(text(i, "QRLabel2").startsWith("TISK DOKLADŮ :  ")) << text(i, "QRLabel2").toStdString();
@@ -113,7 +113,7 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
         EXPECT_EQ(text(i, "QRExpr1"), " 179.50");
     }
 
-    w->suiArrowButton1Click();
+    w->popUpPrintMenu();
     EXPECT_TRUE(menu->isVisible());
     QAction *cashBook = w->actions().printCashBook;
     EXPECT_TRUE(cashBook->isEnabled());
@@ -128,14 +128,14 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
         balances << b->text;
     EXPECT_EQ(balances, QStringList({"1300.00", "1179.50"}));
 
-    w->MenuItem2Click();  // the selection filtered to the current line's type
-    ASSERT_FALSE(w->filtrtypu().isEmpty());
-    w->suiArrowButton1Click();
+    w->showOneType();  // the selection filtered to the current line's type
+    ASSERT_FALSE(w->typeFilter().isEmpty());
+    w->popUpPrintMenu();
     EXPECT_FALSE(cashBook->isEnabled());
-    EXPECT_TRUE(control<QAction>(*w, "tiskvbrujakoseznamdoklad1")->isEnabled());
+    EXPECT_TRUE(control<QAction>(*w, "printAsListAction")->isEnabled());
     menu->close();
-    w->MenuItem1Click();
-    w->suiArrowButton1Click();
+    w->showAllTypes();
+    w->popUpPrintMenu();
     EXPECT_TRUE(cashBook->isEnabled());
     menu->close();
 }

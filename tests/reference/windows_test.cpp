@@ -91,8 +91,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *busy = qobject_cast<Tpracuji *>(watched))
-                texts << busy->Label1->text();
+            if (auto *busy = qobject_cast<BusyWindow *>(watched))
+                texts << busy->messageLabel->text();
         return false;
     }
 };
@@ -227,12 +227,12 @@ TEST_F(TypeWindow, OneCentreShowsAndReplacesOnlyItsTypesAndTheListsFollowInTheDa
     EXPECT_EQ(lines("select zkratka, sazba, popis from pokl_typd where stredisko = '01' order by zkratka"),
               (std::vector<std::string>{"AB|0|Zálohy", "PHM|V|Výdej – PHM", "TH|0|Tržba hotově", "ZB|S|Banka"}));
     // Unchanged types keep their numbers; the new one comes last, not by description.
-    EXPECT_EQ(w->typyP(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Zálohy;211;324;343;548;0;;N",
-                                       "ZB Banka;;;;;S;;N"}));
-    EXPECT_EQ(w->typyV(), QStringList({"PHM Výdej – PHM;211;501;343;548;V;;N"}));
+    EXPECT_EQ(w->receiptTypes(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Zálohy;211;324;343;548;0;;N",
+                                              "ZB Banka;;;;;S;;N"}));
+    EXPECT_EQ(w->expenditureTypes(), QStringList({"PHM Výdej – PHM;211;501;343;548;V;;N"}));
     // The entry window offers them so.
     EXPECT_TRUE(withWindow<VoucherEntryWindow>(
-        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        *w, [&] { control<QPushButton>(*w, "newVoucherButton")->click(); },
         [](VoucherEntryWindow &d) {
             d.movementBox->setCurrentText("P");
             QStringList offered;
@@ -399,7 +399,7 @@ TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
 {
     auto w = start("01");
     const std::vector<std::string> before = table();
-    const QStringList typyP = w->typyP(), typyV = w->typyV();
+    const QStringList receiptTypes = w->receiptTypes(), expenditureTypes = w->expenditureTypes();
     ASSERT_TRUE(withDefinitions(*w, [&](VoucherTypesWindow &d) {
         edit(d, 0, "popis", "Jinak");
         d.navPost->click();
@@ -411,8 +411,8 @@ TEST_F(TypeWindow, StornoAfterEditsLeavesTheTypesAndTheListsAsTheyWere)
         d.cancelButton->click();
     }));
     EXPECT_EQ(table(), before);
-    EXPECT_EQ(w->typyP(), typyP);
-    EXPECT_EQ(w->typyV(), typyV);
+    EXPECT_EQ(w->receiptTypes(), receiptTypes);
+    EXPECT_EQ(w->expenditureTypes(), expenditureTypes);
 }
 
 TEST_F(TypeWindow, DeletingAsksOnceAndOnlySmazatDeletes)
@@ -444,7 +444,7 @@ TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
 {
     auto w = start("01");
     const std::vector<std::string> before = table();
-    const QStringList typyP = w->typyP();
+    const QStringList receiptTypes = w->receiptTypes();
     const auto refuseTypes = [&] {
         c().execute("create trigger no_types before insert on pokl_typd for each row "
                     "signal sqlstate '45000' set message_text = 'typy jen pro čtení'");
@@ -475,12 +475,13 @@ TEST_F(TypeWindow, AFailedWriteBackKeepsTheWindowWithTheEditsToTryAgainOrCancel)
         EXPECT_EQ(dialogs.messages.size(), 1u);
         if (!tryAgain) {
             EXPECT_EQ(table(), before);
-            EXPECT_EQ(w->typyP(), typyP);
+            EXPECT_EQ(w->receiptTypes(), receiptTypes);
         }
     }
     EXPECT_EQ(lines("select zkratka, popis from pokl_typd where stredisko = '01' order by zkratka"),
               (std::vector<std::string>{"AB|Jinak", "NEW|", "PHM|Výdej – PHM", "TH|Tržba hotově"}));
-    EXPECT_EQ(w->typyP(), QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Jinak;211;324;343;548;0;;N"}));
+    EXPECT_EQ(w->receiptTypes(),
+              QStringList({"TH Tržba hotově;211;602;343;548;0;;N", "AB Jinak;211;324;343;548;0;;N"}));
 }
 
 TEST_F(TypeWindow, ACopyThatCannotBeMadeEndsTheCommandWithTheServersMessage)
@@ -856,7 +857,7 @@ TEST_F(TypeWindow, TheEntryWindowsQuestionMarkButtonFillsDicAndIdentifikFromTheT
     f.close();
     bool listed = false;
     EXPECT_TRUE(withWindow<VoucherEntryWindow>(
-        *w, [&] { control<QPushButton>(*w, "LMDButton2")->click(); },
+        *w, [&] { control<QPushButton>(*w, "newVoucherButton")->click(); },
         [&](VoucherEntryWindow &d) {
             listed = withWindow<TaxIdListWindow>(
                 *w, [&] { d.findTaxIdButton->click(); },

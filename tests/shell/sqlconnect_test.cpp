@@ -57,14 +57,14 @@ TEST(Pripojsql, OpenPortProbeDecidesTheStart)
     request.openPort = request.sqlPort;  // the server answers there
     db::Connection refused;
     QString reason;
-    EXPECT_FALSE(shell::pripojsql(refused, request, fixedRecord(), &reason));
+    EXPECT_FALSE(shell::connectToServer(refused, request, fixedRecord(), &reason));
     EXPECT_FALSE(refused.isOpen());
     EXPECT_TRUE(reason.contains("open port"));
     EXPECT_EQ(t.connection().query("select * from historiem").rowCount(), 0u);
 
     request.openPort = QString::number(closedPort());
     db::Connection started;
-    EXPECT_TRUE(shell::pripojsql(started, request, fixedRecord(), &reason)) << reason.toStdString();
+    EXPECT_TRUE(shell::connectToServer(started, request, fixedRecord(), &reason)) << reason.toStdString();
     EXPECT_TRUE(started.isOpen());
     EXPECT_EQ(t.connection().query("select * from historiem").rowCount(), 1u);
 }
@@ -87,7 +87,7 @@ TEST(Pripojsql, FailuresReturnFalseWithTheReason)
     for (auto &c : cases) {
         db::Connection conn;
         QString reason;
-        EXPECT_FALSE(shell::pripojsql(conn, c.request, fixedRecord(), &reason)) << c.what;
+        EXPECT_FALSE(shell::connectToServer(conn, c.request, fixedRecord(), &reason)) << c.what;
         EXPECT_FALSE(reason.isEmpty()) << c.what;
         EXPECT_FALSE(reason.contains(QString::fromStdString(c.request.options.password))) << c.what;
     }
@@ -96,7 +96,7 @@ TEST(Pripojsql, FailuresReturnFalseWithTheReason)
     t.connection().execute("drop table historiem");
     db::Connection conn;
     QString reason;
-    EXPECT_FALSE(shell::pripojsql(conn, good, fixedRecord(), &reason));
+    EXPECT_FALSE(shell::connectToServer(conn, good, fixedRecord(), &reason));
     EXPECT_TRUE(reason.contains("historiem"));
 }
 
@@ -107,7 +107,7 @@ TEST(Pripojsql, StartRecordInTheNewerLayoutByName)
     record.userName = QStringLiteral("O'Neil\"; drop table pokladna; --");
     db::Connection c;
     QString reason;
-    ASSERT_TRUE(shell::pripojsql(c, requestFor(t), record, &reason)) << reason.toStdString();
+    ASSERT_TRUE(shell::connectToServer(c, requestFor(t), record, &reason)) << reason.toStdString();
 
     auto r = t.connection().query("select * from historiem");
     ASSERT_TRUE(r.next());
@@ -132,7 +132,7 @@ TEST(Pripojsql, StartRecordInTheNineColumnLayoutByPosition)
 {
     TestDatabase t(kOldSchema);
     db::Connection c;
-    ASSERT_TRUE(shell::pripojsql(c, requestFor(t), fixedRecord()));
+    ASSERT_TRUE(shell::connectToServer(c, requestFor(t), fixedRecord()));
     auto r = t.connection().query("select * from historiem");
     ASSERT_EQ(r.columnCount(), 9u);
     ASSERT_TRUE(r.next());
@@ -157,7 +157,7 @@ protected:
     Upkeep() : t(kOldSchema)
     {
         db::Connection c;
-        EXPECT_TRUE(shell::pripojsql(c, requestFor(t), fixedRecord()));
+        EXPECT_TRUE(shell::connectToServer(c, requestFor(t), fixedRecord()));
         t.connection().execute("set sql_mode=\"\"");
     }
     void addLine(int cidok, const char *centre, const char *datum)
