@@ -2,7 +2,7 @@
 
 #include "cancellation.h"
 #include "reversal.h"
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 #include "shell/registercontext.h"
 
 #include <QAction>

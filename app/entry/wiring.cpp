@@ -1,9 +1,9 @@
 #include "wiring.h"
 
 #include "register/balance.h"
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 #include "shell/registercontext.h"
-#include "tdetail.h"
+#include "voucherentrywindow.h"
 
 #include <QAction>
 

@@ -2,7 +2,7 @@
 // main and the tests run the same path.
 #pragma once
 
-#include "shell/tform1.h"
+#include "shell/mainwindow.h"
 
 namespace shell {
 class Dialogs;

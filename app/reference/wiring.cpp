@@ -1,9 +1,9 @@
 #include "wiring.h"
 
-#include "entry/tdetail.h"
+#include "entry/voucherentrywindow.h"
 #include "shell/registercontext.h"
-#include "tdefinice.h"
-#include "tform4.h"
+#include "taxidlistwindow.h"
+#include "vouchertypeswindow.h"
 
 #include <QAction>
 

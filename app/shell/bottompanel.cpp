@@ -19,7 +19,7 @@ BottomPanel::BottomPanel(RegisterActions &actions, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("bottomPanel"));
     setFixedHeight(75);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#LMDPanelFill4 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+    setStyleSheet(QStringLiteral("#bottomPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                  "stop:0 #e9eff4, stop:1 #c9d6e0); border-top: 1px solid #9fb0bf; }"));
     auto *title = new QLabel(QStringLiteral("Celková částka v pokladně"), this);
     title->setGeometry(12, 4, 260, 16);

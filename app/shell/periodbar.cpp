@@ -20,7 +20,7 @@ PeriodBar::PeriodBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("periodBar"));
     setFixedHeight(32);
-    setStyleSheet(QStringLiteral("#suiImagePanel4 { background: qlineargradient(x1:0, y1:0, x2:0, "
+    setStyleSheet(QStringLiteral("#periodBar { background: qlineargradient(x1:0, y1:0, x2:0, "
                                  "y2:1, stop:0 #f4f8fb, stop:1 #d9e4ec); }"));
     setAttribute(Qt::WA_StyledBackground);
     periodFrom = named(new DateEntry(this), "periodFrom");

@@ -23,7 +23,7 @@ CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent)
     l->setContentsMargins(2, 2, 2, 2);
     l->setSpacing(2);
     auto *bar = named(new QWidget(this), "calendarBar");
-    bar->setStyleSheet(QStringLiteral("#suiImagePanel6 { background: #dfe7ef; }"));
+    bar->setStyleSheet(QStringLiteral("#calendarBar { background: #dfe7ef; }"));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(4, 1, 1, 1);

@@ -5,7 +5,7 @@
 //   startup-bench --database NAME --centre 01
 // The server comes from POKLADNA_TEST_DB_HOST/PORT/USER/PASSWORD.
 #include "shell/dialogs.h"
-#include "shell/tform1.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>

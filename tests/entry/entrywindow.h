@@ -3,7 +3,7 @@
 // sender: regpost, its regpost.ini and the pokl_eet row of centre 01.
 
 #include "common/inifile.h"
-#include "entry/tdetail.h"
+#include "entry/voucherentrywindow.h"
 #include "support/eetsim.h"
 #include "support/regpostfolder.h"
 

@@ -4,7 +4,7 @@
 
 #include "entry/wiring.h"
 #include "entrywindow.h"
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
 

@@ -7,7 +7,7 @@
 #include "support/mainwindowfixture.h"
 #include "support/privateserver.h"
 
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

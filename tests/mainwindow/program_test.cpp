@@ -6,7 +6,7 @@
 #include "support/mainwindowfixture.h"
 
 #include "common/inifile.h"
-#include "entry/tdetail.h"
+#include "entry/voucherentrywindow.h"
 
 #include <QApplication>
 #include <QComboBox>

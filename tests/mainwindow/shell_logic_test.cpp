@@ -2,13 +2,13 @@
 // amount formats, the splash wait, the settings file, the window placement,
 // system lines and the single-instance rule.
 #include "appcommon/amount.h"
+#include "shell/busywindow.h"
 #include "shell/calendar.h"
+#include "shell/mainwindow.h"
 #include "shell/periodbar.h"
-#include "shell/pracuji.h"
 #include "shell/settings.h"
 #include "shell/singleinstance.h"
 #include "shell/systeminfo.h"
-#include "shell/tform1.h"
 #include "shell/widgets.h"
 
 #include <QDir>
@@ -480,19 +480,19 @@ private slots:
 
     void busyWindowRunsBackAndForthWhileShown()
     {
-        BusyWindow pracuji;
-        QVERIFY(!pracuji.stepTimer->isActive());
-        pracuji.show();
-        QVERIFY(pracuji.stepTimer->isActive());
-        QCOMPARE(pracuji.stepTimer->interval(), 1000);
+        BusyWindow busy;
+        QVERIFY(!busy.stepTimer->isActive());
+        busy.show();
+        QVERIFY(busy.stepTimer->isActive());
+        QCOMPARE(busy.stepTimer->interval(), 1000);
         QList<int> positions;
         for (int tick = 0; tick < 13; ++tick) {
-            pracuji.nextStep();
-            positions << pracuji.progressBar->value();
+            busy.nextStep();
+            positions << busy.progressBar->value();
         }
         QCOMPARE(positions, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 90, 80, 70}));
-        pracuji.hide();
-        QVERIFY(!pracuji.stepTimer->isActive());
+        busy.hide();
+        QVERIFY(!busy.stepTimer->isActive());
     }
 };
 

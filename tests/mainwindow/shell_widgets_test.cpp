@@ -1,8 +1,8 @@
 // What every window shares: the calculator, the busy window held for a
 // scope, and the real message and input boxes behind the dialog seam.
 #include "shell/busy.h"
+#include "shell/busywindow.h"
 #include "shell/dialogs.h"
-#include "shell/pracuji.h"
 #include "shell/widgets.h"
 
 #include <QAbstractButton>

@@ -2,12 +2,12 @@
 // database: what the user sees and does, and what reaches pokl_typd, the type
 // lists and seznamic.txt.
 #include "entry/taxidfile.h"
-#include "entry/tdetail.h"
+#include "entry/voucherentrywindow.h"
 #include "entry/wiring.h"
-#include "reference/tdefinice.h"
-#include "reference/tform4.h"
+#include "reference/taxidlistwindow.h"
+#include "reference/vouchertypeswindow.h"
 #include "reference/wiring.h"
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
 

@@ -2,7 +2,7 @@
 // cash book filled line by line, and dialogs answered from a script.
 #pragma once
 
-#include "shell/tform1.h"
+#include "shell/mainwindow.h"
 #include "support/scripteddialogs.h"
 #include "support/testdb.h"
 

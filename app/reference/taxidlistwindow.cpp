@@ -1,4 +1,4 @@
-#include "tform4.h"
+#include "taxidlistwindow.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 // The entry window driven through its controls, against a real database and,
 // for EET, the real regpost and eet-sim.
 
-#include "entry/tdetail.h"
+#include "entry/voucherentrywindow.h"
 #include "entrydb.h"
 #include "entrywindow.h"
 #include "printing/voucher.h"

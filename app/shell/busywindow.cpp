@@ -1,4 +1,4 @@
-#include "pracuji.h"
+#include "busywindow.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -17,7 +17,7 @@ BusyWindow::BusyWindow(QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("busyPanel"));
-    panel->setStyleSheet(QStringLiteral("#pracujiPanel { border: 1px solid #1f6794; background: #f4f7f4; }"));
+    panel->setStyleSheet(QStringLiteral("#busyPanel { border: 1px solid #1f6794; background: #f4f7f4; }"));
     outer->addWidget(panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(6, 2, 6, 6);

@@ -1,6 +1,6 @@
-#include "tdefinice.h"
+#include "vouchertypeswindow.h"
 
-#include "shell/pracuji.h"
+#include "shell/busywindow.h"
 
 #include <QApplication>
 #include <QClipboard>

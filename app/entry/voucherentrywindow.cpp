@@ -1,4 +1,4 @@
-#include "tdetail.h"
+#include "voucherentrywindow.h"
 
 #include "appcommon/amount.h"
 #include "common/inifile.h"
