@@ -55,15 +55,16 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     Band band;
     band.height = 39.7;
     auto &items = band.items;
-    items.push_back(leftText(QStringLiteral("QRLabel1"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
+    items.push_back(
+        leftText(QStringLiteral("programHeading"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
     items.push_back(pageNumber(page, kArial, width));
-    items.push_back(centredText(QStringLiteral("QRLabel2"), heading.title, withSize(kTahoma, 15, true), 6.6, width));
-    items.push_back(centredText(QStringLiteral("QRLabel13"), heading.period, withSize(kArial, 12), 13.2, width));
+    items.push_back(centredText(QStringLiteral("title"), heading.title, withSize(kTahoma, 15, true), 6.6, width));
+    items.push_back(centredText(QStringLiteral("period"), heading.period, withSize(kArial, 12), 13.2, width));
     const FontStyle bold = withSize(kArial, 10, true);
     items.push_back(
-        leftText(QStringLiteral("QRLabel21"), QStringLiteral("POČÁTEČNÍ STAV POKLADNY"), bold, 5.3, 26.5, 100));
-    items.push_back(rightText(QStringLiteral("QRLabel22"), formatPattern(balances.opening, kVoucherPattern), bold,
-                              width, 26.5, 110));
+        leftText(QStringLiteral("openingCaption"), QStringLiteral("POČÁTEČNÍ STAV POKLADNY"), bold, 5.3, 26.5, 100));
+    items.push_back(
+        rightText(QStringLiteral("opening"), formatPattern(balances.opening, kVoucherPattern), bold, width, 26.5, 110));
     const FontStyle small = withSize(kArial, 8);
     const auto left = [&](const char *name, const QString &text, double x, double w) {
         items.push_back(leftText(QString::fromLatin1(name), text, small, x, 34.4, w));
@@ -100,9 +101,9 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
     };
     const QString amount = formatPattern(row.kc, kRowPattern);
     if (expenditure) {
-        items.push_back(leftText(QStringLiteral("QRDBText1"), row.pokdoklad, font, 0, 0, 15.9));
+        items.push_back(leftText(QStringLiteral("expenditureNumber"), row.pokdoklad, font, 0, 0, 15.9));
     } else {
-        items.push_back(leftText(QStringLiteral("QRDBText6"), row.pokdoklad, font, 15.9, 0, 17.2));
+        items.push_back(leftText(QStringLiteral("receiptNumber"), row.pokdoklad, font, 15.9, 0, 17.2));
     }
     items.push_back(
         leftText(QStringLiteral("datum"), formatStamp(row.datum, QStringLiteral("dd.MM.yy")), font, 33.1, 0, 15.8));
@@ -114,10 +115,10 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
     pohyb.align = Qt::AlignHCenter;
     items.push_back(pohyb);
     if (expenditure)
-        right("QRLabel10", amount, bold, kExpenditureRight, kPohybLeft + kPohybWidth + kColumnGap);
+        right("expenditureAmount", amount, bold, kExpenditureRight, kPohybLeft + kPohybWidth + kColumnGap);
     else
-        right("QRLabel15", amount, bold, kReceiptRight, kExpenditureRight + kColumnGap);
-    right("QRLabel25", formatPattern(balance, kRowPattern), bold, kBalanceRight, kReceiptRight + kColumnGap);
+        right("receiptAmount", amount, bold, kReceiptRight, kExpenditureRight + kColumnGap);
+    right("balance", formatPattern(balance, kRowPattern), bold, kBalanceRight, kReceiptRight + kColumnGap);
     // A text of two lines moves the pre-assignment down; the row grows.
     const double predkoTop = std::max(4.0, textHeight);
     items.push_back(leftText(QStringLiteral("predko"), row.predko, font, kTextLeft, predkoTop, kTextWidth));
@@ -136,13 +137,13 @@ Band summaryBand(const RunSums &sums, double closing, double width)
         items.push_back(leftText(QString::fromLatin1(captionName), caption, strong ? bold : kTahoma, 5.3, top, 100));
         items.push_back(rightText(QString::fromLatin1(valueName), value, strong ? bold : kTahoma, width, top, 110));
     };
-    line("QRLabel16", QStringLiteral("SOUČET ZA VYBRANÉ DOKLADY"), "QRExpr1",
+    line("sumCaption", QStringLiteral("SOUČET ZA VYBRANÉ DOKLADY"), "difference",
          formatPattern(sums.difference, kVoucherPattern), true, 1.3);
-    line("QRLabel17", QStringLiteral("celkem příjmy"), "QRLabel18", formatPattern(sums.receipts, kSumPattern), false,
-         5.3);
-    line("QRLabel20", QStringLiteral("celkem výdaje"), "QRLabel19", formatPattern(sums.expenditures, kSumPattern),
-         false, 9.3);
-    line("QRLabel23", QStringLiteral("KONEČNÝ STAV POKLADNY"), "QRLabel24", formatPattern(closing, kVoucherPattern),
+    line("receiptsCaption", QStringLiteral("celkem příjmy"), "receipts", formatPattern(sums.receipts, kSumPattern),
+         false, 5.3);
+    line("expendituresCaption", QStringLiteral("celkem výdaje"), "expenditures",
+         formatPattern(sums.expenditures, kSumPattern), false, 9.3);
+    line("closingCaption", QStringLiteral("KONEČNÝ STAV POKLADNY"), "closing", formatPattern(closing, kVoucherPattern),
          true, 15.9);
     return band;
 }

@@ -16,9 +16,10 @@ Band pageHeader(const QString &title, int page, double width)
     Band band;
     band.height = 25.9;
     auto &items = band.items;
-    items.push_back(leftText(QStringLiteral("QRLabel1"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
+    items.push_back(
+        leftText(QStringLiteral("programHeading"), QStringLiteral("Varnel05 - POKLADNA"), kTahoma, 0, 0, 100));
     items.push_back(pageNumber(page, kTahoma, width));
-    items.push_back(centredText(QStringLiteral("QRLabel2"), title, withSize(kTahoma, 15, true), 9.3, width));
+    items.push_back(centredText(QStringLiteral("title"), title, withSize(kTahoma, 15, true), 9.3, width));
     const FontStyle small = withSize(kTahoma, 8);
     const auto column = [&](const char *name, const QString &text, double left, double w) {
         items.push_back(leftText(QString::fromLatin1(name), text, small, left, 21.2, w));
@@ -52,7 +53,7 @@ Band rowBand(const SelectionRow &row, bool shaded)
     band.height = std::max(band.height, textHeight + 0.6);
     items.push_back(leftText(QStringLiteral("poradovec"), row.poradovec, font, 127.0, 0, 17.5));
     items.push_back(rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0, 144.5));
-    items.push_back(rightText(QStringLiteral("QRLabel15"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true),
+    items.push_back(rightText(QStringLiteral("amount"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true),
                               187.0, 0, 166.7 + kColumnGap));
     return band;
 }
@@ -68,12 +69,14 @@ Band summaryBand(const RunSums &sums)
         items.push_back(rightText(QString::fromLatin1(name), formatPattern(value, pattern), font, right, top, 110));
     };
     items.push_back(
-        leftText(QStringLiteral("QRLabel16"), QStringLiteral("CELKEM ZA VYBRANÉ DOKLADY"), bold, 5.3, 1.3, 100));
-    sum("QRExpr1", sums.difference, kVoucherPattern, bold, 186.5, 1.3);
-    items.push_back(leftText(QStringLiteral("QRLabel17"), QStringLiteral("celkem příjmy"), kTahoma, 5.3, 5.3, 100));
-    sum("QRLabel18", sums.receipts, kSumPattern, kTahoma, 187.1, 5.3);
-    items.push_back(leftText(QStringLiteral("QRLabel20"), QStringLiteral("celkem výdaje"), kTahoma, 5.3, 9.3, 100));
-    sum("QRLabel19", sums.expenditures, kSumPattern, kTahoma, 187.1, 9.3);
+        leftText(QStringLiteral("sumCaption"), QStringLiteral("CELKEM ZA VYBRANÉ DOKLADY"), bold, 5.3, 1.3, 100));
+    sum("difference", sums.difference, kVoucherPattern, bold, 186.5, 1.3);
+    items.push_back(
+        leftText(QStringLiteral("receiptsCaption"), QStringLiteral("celkem příjmy"), kTahoma, 5.3, 5.3, 100));
+    sum("receipts", sums.receipts, kSumPattern, kTahoma, 187.1, 5.3);
+    items.push_back(
+        leftText(QStringLiteral("expendituresCaption"), QStringLiteral("celkem výdaje"), kTahoma, 5.3, 9.3, 100));
+    sum("expenditures", sums.expenditures, kSumPattern, kTahoma, 187.1, 9.3);
     return band;
 }
 

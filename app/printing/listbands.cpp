@@ -22,7 +22,7 @@ Band listFooter(const FontStyle &font, double width)
 
 Item pageNumber(int page, const FontStyle &font, double width)
 {
-    return rightText(QStringLiteral("QRSysData1"), QStringLiteral("Strana: ") + QString::number(page), font, width, 0);
+    return rightText(QStringLiteral("pageNumber"), QStringLiteral("Strana: ") + QString::number(page), font, width, 0);
 }
 
 FontStyle withSize(FontStyle font, double points, bool bold)

@@ -27,7 +27,7 @@ enum class ItemKind { Text, Line, Rect, Image };
 
 struct Item {
     ItemKind kind = ItemKind::Text;
-    QString name;  // the component it stands for, e.g. "QRLabel2"
+    QString name;  // the component it stands for, e.g. "title"
     QRectF box;    // mm; a line runs from its top left to its bottom right
     QString text;
     FontStyle font;

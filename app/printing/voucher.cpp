@@ -128,20 +128,20 @@ Band titleBand(const VoucherPrint &v, double width)
     Band band;
     band.height = 51.1;
     auto &items = band.items;
-    items.push_back(leftText(QStringLiteral("QRLabel15"), v.firm.firm, tahoma(12, true), 0, 0.3, width));
-    items.push_back(leftText(QStringLiteral("QRLabel16"), v.firm.street, tahoma(10), 0, 6.9, width));
-    items.push_back(leftText(QStringLiteral("QRLabel17"), v.firm.town, tahoma(10), 0, 10.8, width));
-    items.push_back(leftText(QStringLiteral("QRLabel18"),
+    items.push_back(leftText(QStringLiteral("firm"), v.firm.firm, tahoma(12, true), 0, 0.3, width));
+    items.push_back(leftText(QStringLiteral("street"), v.firm.street, tahoma(10), 0, 6.9, width));
+    items.push_back(leftText(QStringLiteral("town"), v.firm.town, tahoma(10), 0, 10.8, width));
+    items.push_back(leftText(QStringLiteral("firmIds"),
                              QStringLiteral("IČO: ") + v.firm.ic + QStringLiteral(" DIČ: CZ") + v.firm.dic, tahoma(10),
                              0, 14.8, width));
-    items.push_back(wrappedText(QStringLiteral("QRLabel19"), v.memo, tahoma(8), QRectF(0, 18.8, 143, 31.2 - 18.8)));
+    items.push_back(wrappedText(QStringLiteral("moreText"), v.memo, tahoma(8), QRectF(0, 18.8, 143, 31.2 - 18.8)));
     items.push_back(
-        rightText(QStringLiteral("QRLabel2"),
+        rightText(QStringLiteral("title"),
                   receipt ? QStringLiteral("Příjmový pokladní doklad") : QStringLiteral("Výdajový pokladní doklad"),
                   tahoma(20, true), width, 31.2));
-    items.push_back(rightText(QStringLiteral("QRLabel8"), first.pokdoklad, tahoma(12, true, true), width, 38.9));
+    items.push_back(rightText(QStringLiteral("voucherNumber"), first.pokdoklad, tahoma(12, true, true), width, 38.9));
     items.push_back(
-        rightText(QStringLiteral("QRLabel20"),
+        rightText(QStringLiteral("party"),
                   (receipt ? QStringLiteral("Přijato od: ") : QStringLiteral("Převzal: ")) + first.identifik,
                   tahoma(10, true, true), width, 43.9));
     return band;
@@ -152,13 +152,13 @@ Band lineBand(const VoucherLine &l, const VoucherPrint &v, double width)
     Band band;
     band.height = 9.8;
     auto &items = band.items;
-    items.push_back(leftText(QStringLiteral("QRLabel11"), lineText(l), tahoma(9), 0, 0, 114));
+    items.push_back(leftText(QStringLiteral("lineText"), lineText(l), tahoma(9), 0, 0, 114));
     // A voucher of one line shows its only amount in bold as the total.
-    items.push_back(rightText(QStringLiteral("QRDBText3"),
+    items.push_back(rightText(QStringLiteral("lineAmount"),
                               formatPattern(l.kc, QStringLiteral("####0.00")) + QStringLiteral(" Kč"),
                               tahoma(10, v.lines.size() < 2), width, 0, 116));
     const Item note =
-        wrappedText(QStringLiteral("QRLabel3"), lineNote(l, v.accountsOnVoucher), tahoma(7), QRectF(0, 3.7, 114, 6.1));
+        wrappedText(QStringLiteral("lineNote"), lineNote(l, v.accountsOnVoucher), tahoma(7), QRectF(0, 3.7, 114, 6.1));
     items.push_back(note);
     // The amount in words stands beside the note when it clears the note's
     // longest line, otherwise on a line of its own below it.
@@ -167,10 +167,11 @@ Band lineBand(const VoucherLine &l, const VoucherPrint &v, double width)
     const QSizeF noteSize = wrappedSizeMm(note.text, note.font, note.box.width());
     constexpr double kGap = 2;
     if (noteSize.width() + kGap + textWidthMm(words, wordsFont) <= width) {
-        items.push_back(rightText(QStringLiteral("QRLabel36"), words, wordsFont, width, 4.0, noteSize.width() + kGap));
+        items.push_back(
+            rightText(QStringLiteral("amountInWords"), words, wordsFont, width, 4.0, noteSize.width() + kGap));
     } else {
         const double top = note.box.top() + noteSize.height();
-        items.push_back(rightText(QStringLiteral("QRLabel36"), words, wordsFont, width, top));
+        items.push_back(rightText(QStringLiteral("amountInWords"), words, wordsFont, width, top));
         band.height = std::max(band.height, top + lineHeightMm(wordsFont) + 0.5);
     }
     return band;
@@ -231,10 +232,10 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
     auto &items = band.items;
     const bool several = v.lines.size() > 1;
     const auto total = static_cast<double>(sums.total);
-    items.push_back(rightText(QStringLiteral("QRLabel5"),
+    items.push_back(rightText(QStringLiteral("total"),
                               several ? QStringLiteral("Celkem: ") + amount(total) + QStringLiteral(" Kč") : QString(),
                               tahoma(10, true), width, 0));
-    items.push_back(rightText(QStringLiteral("QRLabel6"),
+    items.push_back(rightText(QStringLiteral("totalInWords"),
                               several ? QStringLiteral("(") + prevod(total) + QStringLiteral(" Kč)") : QString(),
                               tahoma(8, false, true), width, 4.0));
 
@@ -242,25 +243,26 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
         first.typ != QLatin1String("OPF") && first.typ != QLatin1String("OPP") && first.typ != QLatin1String("OPH");
     if (recap) {
         items.push_back(
-            leftText(QStringLiteral("QRLabel1"), QStringLiteral("Rekapitulace DPH"), tahoma(10), 0, 7.9, width));
+            leftText(QStringLiteral("recapTitle"), QStringLiteral("Rekapitulace DPH"), tahoma(10), 0, 7.9, width));
         const auto d = [](long double x) { return static_cast<double>(x); };
         recapitulation(items, {
-                                  {13.2, "QRLabel22", "Základ DPH snižená:", "QRLabel23", d(sums.base10), "QRLabel24",
-                                   "QRLabel25", d(sums.vat10)},
-                                  {18.5, "QRLabel10", "Základ DPH nižší:", "QRDBText1", d(sums.base15), "QRLabel13",
-                                   "QRDBText5", d(sums.vat15)},
-                                  {23.8, "QRLabel12", "Základ DPH vyšší:", "QRDBText4", d(sums.base21), "QRLabel14",
-                                   "QRDBText6", d(sums.vat21)},
-                                  {29.1, "QRLabel26", "Základ DPH 0:", "QRDBText7", d(sums.base0)},
+                                  {13.2, "base10Caption", "Základ DPH snižená:", "base10", d(sums.base10),
+                                   "vat10Caption", "vat10", d(sums.vat10)},
+                                  {18.5, "base15Caption", "Základ DPH nižší:", "base15", d(sums.base15), "vat15Caption",
+                                   "vat15", d(sums.vat15)},
+                                  {23.8, "base21Caption", "Základ DPH vyšší:", "base21", d(sums.base21), "vat21Caption",
+                                   "vat21", d(sums.vat21)},
+                                  {29.1, "base0Caption", "Základ DPH 0:", "base0", d(sums.base0)},
                               });
     }
 
-    items.push_back(horizontalLine(QStringLiteral("QRShape1"), 92.9, width, 19.8));
-    items.push_back(rightText(QStringLiteral("QRLabel9"), QStringLiteral("razítko, podpis"), tahoma(8), width, 22.0));
+    items.push_back(horizontalLine(QStringLiteral("signatureRule"), 92.9, width, 19.8));
+    items.push_back(
+        rightText(QStringLiteral("stampCaption"), QStringLiteral("razítko, podpis"), tahoma(8), width, 22.0));
     // The signature block keeps to the right of the recapitulation.
-    items.push_back(rightText(QStringLiteral("QRLabel4"), QStringLiteral("Vystavil(a): ") + first.vystavil, tahoma(10),
+    items.push_back(rightText(QStringLiteral("issuedBy"), QStringLiteral("Vystavil(a): ") + first.vystavil, tahoma(10),
                               width, 26.5, 92.9));
-    items.push_back(rightText(QStringLiteral("QRDBText8"),
+    items.push_back(rightText(QStringLiteral("issueDate"),
                               QLocale(QLocale::Czech).toString(last.datum.date(), QStringLiteral("dd. MMMM yyyy")),
                               tahoma(8), width, 30.4));
     if (v.signatures) {
@@ -270,14 +272,14 @@ Band summaryBand(const VoucherPrint &v, const VatSums &sums, double width)
         items.push_back(
             leftText(QStringLiteral("spra"), QStringLiteral("Správce rozpočtu:") + dots, tahoma(7), 0, 44.7, width));
     }
-    items.push_back(centredText(QStringLiteral("QRLabel27"), eetFirstLine(last), courier(6), 48.9, width));
-    items.push_back(wrappedText(QStringLiteral("QRLabel28"), eetSecondLine(last), courier(6),
+    items.push_back(centredText(QStringLiteral("eetFirstLine"), eetFirstLine(last), courier(6), 48.9, width));
+    items.push_back(wrappedText(QStringLiteral("eetSecondLine"), eetSecondLine(last), courier(6),
                                 QRectF(0, 51.6, width, 10.8), Qt::AlignHCenter));
-    items.push_back(rightText(QStringLiteral("QRLabel7"), kProductLine + QLatin1Char(' ') + QString::number(v.year),
+    items.push_back(rightText(QStringLiteral("productLine"), kProductLine + QLatin1Char(' ') + QString::number(v.year),
                               tahoma(6), width, 61.9));
-    items.push_back(leftText(QStringLiteral("QRLabel21"), QStringLiteral("✂"),
+    items.push_back(leftText(QStringLiteral("scissors"), QStringLiteral("✂"),
                              FontStyle{QStringLiteral("DejaVu Sans"), 9, false, false}, 0, 63.5, 5.3));
-    Item cut = horizontalLine(QStringLiteral("QRShape2"), 5.3, width, 64.8, Qt::gray, Qt::DashDotLine);
+    Item cut = horizontalLine(QStringLiteral("cutLine"), 5.3, width, 64.8, Qt::gray, Qt::DashDotLine);
     items.push_back(cut);
     return band;
 }
@@ -358,7 +360,7 @@ Report voucherReport(const VoucherPrint &v)
     if (!v.logo.isNull()) {
         Item logo;
         logo.kind = ItemKind::Image;
-        logo.name = QStringLiteral("QRImage1");
+        logo.name = QStringLiteral("logo");
         logo.box = QRectF(6.6, 9.3, 36, 36);
         logo.image = v.logo;
         pageItems.push_back(logo);

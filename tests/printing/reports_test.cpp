@@ -73,29 +73,29 @@ TEST(VoucherReport, OneLineShowsItsAmountInBoldAndNoTotalThreeLinesTheTotalInWor
 {
     const Report one = voucherReport(voucherOf({line(121, 21, 100, 21)}));
     ASSERT_EQ(one.pages.size(), 1u);
-    const Item *amount = one.find(0, "QRDBText3");
+    const Item *amount = one.find(0, "lineAmount");
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->text, "121.00 Kč");
     EXPECT_TRUE(amount->font.bold);
     EXPECT_EQ(amount->align, Qt::AlignRight);
     EXPECT_NEAR(amount->box.right(), 195, kMm);
     EXPECT_NEAR(amount->box.top(), 10 + 51.1, kMm);
-    EXPECT_EQ(textOf(one, "QRLabel36"), "(stodvacetjeden Kč)");
-    EXPECT_EQ(textOf(one, "QRLabel5"), "");
-    EXPECT_EQ(textOf(one, "QRLabel6"), "");
+    EXPECT_EQ(textOf(one, "amountInWords"), "(stodvacetjeden Kč)");
+    EXPECT_EQ(textOf(one, "total"), "");
+    EXPECT_EQ(textOf(one, "totalInWords"), "");
 
     const Report three = voucherReport(voucherOf({line(121, 21, 100, 21), line(1000, 0, 1000), line(0.5, 10)}));
     ASSERT_EQ(three.pages.size(), 1u);
-    const auto amounts = three.findAll(0, "QRDBText3");
+    const auto amounts = three.findAll(0, "lineAmount");
     ASSERT_EQ(amounts.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_FALSE(amounts[i]->font.bold);
         EXPECT_NEAR(amounts[i]->box.top(), 10 + 51.1 + 9.8 * static_cast<double>(i), kMm);
     }
     EXPECT_EQ(amounts[2]->text, "0.50 Kč");
-    EXPECT_EQ(textOf(three, "QRLabel5"), "Celkem: 1 121.50 Kč");
-    EXPECT_EQ(textOf(three, "QRLabel6"), "(jedentisícstodvacetjeden 50/100 Kč)");
-    const Item *total = three.find(0, "QRLabel5");
+    EXPECT_EQ(textOf(three, "total"), "Celkem: 1 121.50 Kč");
+    EXPECT_EQ(textOf(three, "totalInWords"), "(jedentisícstodvacetjeden 50/100 Kč)");
+    const Item *total = three.find(0, "total");
     EXPECT_NEAR(total->box.top(), 10 + 51.1 + 3 * 9.8, kMm);
     EXPECT_EQ(total->font, (FontStyle{"Tahoma", 10, true, false}));
 }
@@ -115,19 +115,19 @@ TEST(VoucherReport, TitleBandFromTheFirstLineReceiptOrExpenditure)
         VoucherPrint v = voucherOf({l});
         v.memo = memoText({QStringLiteral("Provozovna Masarykova 3"), QStringLiteral("tel. 541 000 000")});
         const Report r = voucherReport(v);
-        EXPECT_EQ(textOf(r, "QRLabel2"), QString::fromUtf8(c.title));
-        EXPECT_EQ(textOf(r, "QRLabel20"), QString::fromUtf8(c.counterpart));
-        const Item *title = r.find(0, "QRLabel2");
+        EXPECT_EQ(textOf(r, "title"), QString::fromUtf8(c.title));
+        EXPECT_EQ(textOf(r, "party"), QString::fromUtf8(c.counterpart));
+        const Item *title = r.find(0, "title");
         EXPECT_NEAR(title->box.top(), 10 + 31.2, kMm);
         EXPECT_EQ(title->font, (FontStyle{"Tahoma", 20, true, false}));
-        EXPECT_EQ(textOf(r, "QRLabel8"), "2024010007");
-        EXPECT_EQ(r.find(0, "QRLabel8")->font, (FontStyle{"Tahoma", 12, true, true}));
-        EXPECT_EQ(textOf(r, "QRLabel15"), "Pekárna Šťastný s.r.o.");
-        EXPECT_NEAR(r.find(0, "QRLabel15")->box.left(), 45, kMm);
-        EXPECT_EQ(textOf(r, "QRLabel18"), "IČO: 12345678 DIČ: CZ12345678");
-        EXPECT_EQ(textOf(r, "QRLabel19"), "Provozovna Masarykova 3 \ntel. 541 000 000");
-        EXPECT_TRUE(r.find(0, "QRLabel19")->wrap);
-        EXPECT_EQ(textOf(r, "QRLabel4"), "Vystavil(a): Marie Dvořáková");
+        EXPECT_EQ(textOf(r, "voucherNumber"), "2024010007");
+        EXPECT_EQ(r.find(0, "voucherNumber")->font, (FontStyle{"Tahoma", 12, true, true}));
+        EXPECT_EQ(textOf(r, "firm"), "Pekárna Šťastný s.r.o.");
+        EXPECT_NEAR(r.find(0, "firm")->box.left(), 45, kMm);
+        EXPECT_EQ(textOf(r, "firmIds"), "IČO: 12345678 DIČ: CZ12345678");
+        EXPECT_EQ(textOf(r, "moreText"), "Provozovna Masarykova 3 \ntel. 541 000 000");
+        EXPECT_TRUE(r.find(0, "moreText")->wrap);
+        EXPECT_EQ(textOf(r, "issuedBy"), "Vystavil(a): Marie Dvořáková");
     }
 }
 
@@ -159,9 +159,9 @@ TEST(VoucherReport, LineNoteAsTheLayoutWritesIt)
         VoucherPrint v = voucherOf({c.l});
         v.accountsOnVoucher = c.accounts;
         const Report r = voucherReport(v);
-        EXPECT_EQ(textOf(r, "QRLabel3"), QString::fromUtf8(c.note));
-        EXPECT_EQ(textOf(r, "QRLabel11"), "Nafta (PHM: 40.5 ltr.)");
-        const Item *note = r.find(0, "QRLabel3");
+        EXPECT_EQ(textOf(r, "lineNote"), QString::fromUtf8(c.note));
+        EXPECT_EQ(textOf(r, "lineText"), "Nafta (PHM: 40.5 ltr.)");
+        const Item *note = r.find(0, "lineNote");
         EXPECT_NEAR(note->box.top(), 10 + 51.1 + 3.7, kMm);
         EXPECT_NEAR(note->box.width(), 114, kMm);
         EXPECT_EQ(note->font.points, 7);
@@ -176,25 +176,25 @@ TEST(VoucherReport, RecapitulationSumsByRateAndHiddenForThreeTypes)
     const struct {
         const char *name, *value;
     } values[] = {
-        {"QRLabel23", " 100.00"}, {"QRLabel25", " 10.00"},  // 10 %
-        {"QRDBText1", " 150.00"}, {"QRDBText5", " 21.00"},  // 14 and 15 %
-        {"QRDBText4", " 300.00"}, {"QRDBText6", " 63.00"},  // 20 and 21 %
-        {"QRDBText7", " 70.00"},                            // 0 %; the 9 % line adds nowhere
+        {"base10", " 100.00"}, {"vat10", " 10.00"},  // 10 %
+        {"base15", " 150.00"}, {"vat15", " 21.00"},  // 14 and 15 %
+        {"base21", " 300.00"}, {"vat21", " 63.00"},  // 20 and 21 %
+        {"base0", " 70.00"},                         // 0 %; the 9 % line adds nowhere
     };
     for (const auto &v : values)
         EXPECT_EQ(textOf(r, v.name), QString::fromLatin1(v.value)) << v.name;
     // The figures reach towards the signature block, so that sums in the
     // hundreds of millions keep their size.
-    const Item *base = r.find(0, "QRLabel23");
+    const Item *base = r.find(0, "base10");
     EXPECT_NEAR(base->box.right(), 45 + 61.0, kMm);
-    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 45 + 91.0, kMm);
+    EXPECT_NEAR(r.find(0, "vat10")->box.right(), 45 + 91.0, kMm);
     EXPECT_EQ(base->font, (FontStyle{"Tahoma", 10, false, false}));
-    EXPECT_EQ(r.find(0, "QRLabel24")->font, (FontStyle{"Tahoma", 10, false, false})) << "DPH: in its own size";
-    EXPECT_EQ(textOf(r, "QRLabel1"), "Rekapitulace DPH");
+    EXPECT_EQ(r.find(0, "vat10Caption")->font, (FontStyle{"Tahoma", 10, false, false})) << "DPH: in its own size";
+    EXPECT_EQ(textOf(r, "recapTitle"), "Rekapitulace DPH");
 
-    const char *recap[] = {"QRLabel1",  "QRLabel22", "QRLabel24", "QRLabel10", "QRLabel13",
-                           "QRLabel12", "QRLabel14", "QRLabel26", "QRLabel23", "QRLabel25",
-                           "QRDBText1", "QRDBText5", "QRDBText4", "QRDBText6", "QRDBText7"};
+    const char *recap[] = {"recapTitle",    "base10Caption", "vat10Caption", "base15Caption", "vat15Caption",
+                           "base21Caption", "vat21Caption",  "base0Caption", "base10",        "vat10",
+                           "base15",        "vat15",         "base21",       "vat21",         "base0"};
     for (const char *typ : {"OPF", "OPP", "OPH", "OP", "PT"}) {
         VoucherLine first = line(100, 0, 100);
         first.typ = QString::fromLatin1(typ);
@@ -204,7 +204,7 @@ TEST(VoucherReport, RecapitulationSumsByRateAndHiddenForThreeTypes)
             EXPECT_EQ(printed(t, name), !hidden) << typ << " " << name;
     }
     VoucherLine empty = line(0, 0);
-    EXPECT_EQ(textOf(voucherReport(voucherOf({empty})), "QRDBText4"), " 0.00") << "zero in the number format";
+    EXPECT_EQ(textOf(voucherReport(voucherOf({empty})), "base21"), " 0.00") << "zero in the number format";
 }
 
 TEST(VoucherReport, EetLinesFromTheLastLine)
@@ -236,9 +236,9 @@ TEST(VoucherReport, EetLinesFromTheLastLine)
         if (c.fik)
             last.fik = QStringLiteral("f1k-0001");
         const Report r = voucherReport(voucherOf({first, last}));
-        EXPECT_EQ(textOf(r, "QRLabel27"), c.first) << c.name;
-        EXPECT_EQ(textOf(r, "QRLabel28"), c.second) << c.name;
-        const Item *codes = r.find(0, "QRLabel28");
+        EXPECT_EQ(textOf(r, "eetFirstLine"), c.first) << c.name;
+        EXPECT_EQ(textOf(r, "eetSecondLine"), c.second) << c.name;
+        const Item *codes = r.find(0, "eetSecondLine");
         EXPECT_EQ(codes->font, (FontStyle{"Courier New", 6, false, false}));
         EXPECT_TRUE(codes->wrap);
         // The PKP's pieces fit the box line by line.
@@ -296,9 +296,9 @@ TEST(VoucherReport, FirmHeaderAsLastSavedAndTheLogoBesideTheTitle)
     EXPECT_EQ(h.dic, "456");
 
     VoucherPrint v = voucherOf({line(10)});
-    EXPECT_FALSE(printed(voucherReport(v), "QRImage1"));
+    EXPECT_FALSE(printed(voucherReport(v), "logo"));
     v.logo = QImage(40, 40, QImage::Format_RGB32);
-    const Item *logo = voucherReport(v).find(0, "QRImage1");
+    const Item *logo = voucherReport(v).find(0, "logo");
     ASSERT_TRUE(logo);
     EXPECT_EQ(logo->box, QRectF(6.6, 9.3, 36, 36));
 }
@@ -355,9 +355,9 @@ TEST(DocumentList, SumsAndDifferenceBySign)
     for (const auto &c : cases) {
         const Report r = documentListReport(QStringLiteral("T"), c.rows);
         ASSERT_EQ(r.pages.size(), 1u) << c.name;
-        EXPECT_EQ(textOf(r, "QRExpr1"), QString::fromLatin1(c.difference)) << c.name;
-        EXPECT_EQ(textOf(r, "QRLabel18"), QString::fromLatin1(c.receipts)) << c.name;
-        EXPECT_EQ(textOf(r, "QRLabel19"), QString::fromLatin1(c.expenditures)) << c.name;
+        EXPECT_EQ(textOf(r, "difference"), QString::fromLatin1(c.difference)) << c.name;
+        EXPECT_EQ(textOf(r, "receipts"), QString::fromLatin1(c.receipts)) << c.name;
+        EXPECT_EQ(textOf(r, "expenditures"), QString::fromLatin1(c.expenditures)) << c.name;
     }
     EXPECT_TRUE(documentListReport(QStringLiteral("T"), {}).pages.empty());
 }
@@ -373,15 +373,15 @@ TEST(DocumentList, RowsShadedFromTheFirstAndPagesNumbered)
     const auto perPage = static_cast<std::size_t>((277 - 25.9 - 7.9) / 4.0);
     ASSERT_EQ(r.pages.size(), rows.size() / perPage + 1);
     for (std::size_t p = 0; p < r.pages.size(); ++p) {
-        EXPECT_EQ(textOf(r, "QRSysData1", p), QStringLiteral("Strana: %1").arg(p + 1));
-        EXPECT_EQ(textOf(r, "QRLabel2", p), "TISK");
+        EXPECT_EQ(textOf(r, "pageNumber", p), QStringLiteral("Strana: %1").arg(p + 1));
+        EXPECT_EQ(textOf(r, "title", p), "TISK");
         EXPECT_TRUE(printed(r, "productLine", p));
     }
     const auto numbers = r.findAll(0, "pokdoklad");
     ASSERT_EQ(numbers.size(), perPage);
     EXPECT_NEAR(numbers[0]->box.top(), 10 + 25.9, kMm);
-    EXPECT_EQ(textOf(r, "QRLabel15"), ".00") << "no digit before the point below one crown";
-    EXPECT_EQ(r.findAll(0, "QRLabel15")[1]->text, ".25");
+    EXPECT_EQ(textOf(r, "amount"), ".00") << "no digit before the point below one crown";
+    EXPECT_EQ(r.findAll(0, "amount")[1]->text, ".25");
     EXPECT_EQ(textOf(r, "datum"), "04.03.2024 08:30");
     EXPECT_EQ(textOf(r, "zedne"), "04.03.2024");
     // Grey, white, grey: a background behind the first, third, ... row.
@@ -392,7 +392,7 @@ TEST(DocumentList, RowsShadedFromTheFirstAndPagesNumbered)
     ASSERT_FALSE(shaded.empty());
     EXPECT_NEAR(shaded[0], 10 + 25.9, kMm);
     EXPECT_NEAR(shaded[1], 10 + 25.9 + 8, kMm);
-    EXPECT_TRUE(printed(r, "QRExpr1", r.pages.size() - 1));
+    EXPECT_TRUE(printed(r, "difference", r.pages.size() - 1));
 }
 
 TEST(CashBook, EmptySelectionStillPrintsBalancesAndSummary)
@@ -406,42 +406,42 @@ TEST(CashBook, EmptySelectionStillPrintsBalancesAndSummary)
 
     const Report r = cashBookReport(heading, {1500, 2750.5}, {});
     ASSERT_EQ(r.pages.size(), 1u);
-    EXPECT_EQ(textOf(r, "QRLabel22"), "1 500.00");
-    EXPECT_EQ(textOf(r, "QRLabel24"), "2 750.50");
-    EXPECT_EQ(textOf(r, "QRExpr1"), " 0.00");
-    EXPECT_EQ(textOf(r, "QRLabel18"), "  0.00");
-    EXPECT_EQ(textOf(r, "QRLabel19"), "  0.00");
-    EXPECT_FALSE(printed(r, "QRLabel25"));
-    EXPECT_EQ(r.find(0, "QRLabel13")->font, (FontStyle{"Arial", 12, false, false}));
-    EXPECT_NEAR(r.find(0, "QRLabel22")->box.right(), 200, kMm);
+    EXPECT_EQ(textOf(r, "opening"), "1 500.00");
+    EXPECT_EQ(textOf(r, "closing"), "2 750.50");
+    EXPECT_EQ(textOf(r, "difference"), " 0.00");
+    EXPECT_EQ(textOf(r, "receipts"), "  0.00");
+    EXPECT_EQ(textOf(r, "expenditures"), "  0.00");
+    EXPECT_FALSE(printed(r, "balance"));
+    EXPECT_EQ(r.find(0, "period")->font, (FontStyle{"Arial", 12, false, false}));
+    EXPECT_NEAR(r.find(0, "opening")->box.right(), 200, kMm);
 }
 
 TEST(CashBook, ReceiptAndExpenditureColumnsWithTheRunningBalance)
 {
     const std::vector<SelectionRow> rows = {row("P1", "P", 100), row("V1", "V", 30.5), row("X1", "X", 0.5)};
     const Report r = cashBookReport(cashBookHeading(march(false), QStringLiteral("01")), {1000, 5000}, rows);
-    const auto receiptNumbers = r.findAll(0, "QRDBText6");
-    const auto expenditureNumbers = r.findAll(0, "QRDBText1");
+    const auto receiptNumbers = r.findAll(0, "receiptNumber");
+    const auto expenditureNumbers = r.findAll(0, "expenditureNumber");
     ASSERT_EQ(receiptNumbers.size(), 2u);
     ASSERT_EQ(expenditureNumbers.size(), 1u);
     EXPECT_EQ(expenditureNumbers[0]->text, "V1");
     EXPECT_NEAR(expenditureNumbers[0]->box.left(), 10, kMm);
     EXPECT_NEAR(receiptNumbers[0]->box.left(), 10 + 15.9, kMm);
-    EXPECT_EQ(textOf(r, "QRLabel10"), "30.50");
-    EXPECT_NEAR(r.find(0, "QRLabel10")->box.right(), 10 + 146.9, kMm);
-    EXPECT_NEAR(r.find(0, "QRLabel15")->box.right(), 10 + 168.4, kMm);
-    EXPECT_NEAR(r.find(0, "QRLabel25")->box.right(), 10 + 190.0, kMm);
-    const auto receipts = r.findAll(0, "QRLabel15");
+    EXPECT_EQ(textOf(r, "expenditureAmount"), "30.50");
+    EXPECT_NEAR(r.find(0, "expenditureAmount")->box.right(), 10 + 146.9, kMm);
+    EXPECT_NEAR(r.find(0, "receiptAmount")->box.right(), 10 + 168.4, kMm);
+    EXPECT_NEAR(r.find(0, "balance")->box.right(), 10 + 190.0, kMm);
+    const auto receipts = r.findAll(0, "receiptAmount");
     ASSERT_EQ(receipts.size(), 2u);
     EXPECT_EQ(receipts[1]->text, ".50");
     QStringList balances;
-    for (const Item *b : r.findAll(0, "QRLabel25"))
+    for (const Item *b : r.findAll(0, "balance"))
         balances << b->text;
     EXPECT_EQ(balances, QStringList({"1100.00", "1069.50", "1070.00"}));
-    EXPECT_EQ(textOf(r, "QRExpr1"), " 69.00") << "X subtracted from the net sum";
-    EXPECT_EQ(textOf(r, "QRLabel18"), "  100.50");
-    EXPECT_EQ(textOf(r, "QRLabel19"), "  30.50");
-    EXPECT_EQ(textOf(r, "QRLabel24"), "5 000.00") << "the closing balance as computed";
+    EXPECT_EQ(textOf(r, "difference"), " 69.00") << "X subtracted from the net sum";
+    EXPECT_EQ(textOf(r, "receipts"), "  100.50");
+    EXPECT_EQ(textOf(r, "expenditures"), "  30.50");
+    EXPECT_EQ(textOf(r, "closing"), "5 000.00") << "the closing balance as computed";
     EXPECT_EQ(textOf(r, "datum"), "04.03.24");
     EXPECT_EQ(textOf(r, "predko"), "KP");
     EXPECT_NEAR(r.find(0, "predko")->box.top(), 10 + 39.7 + 4.0, kMm);
@@ -474,7 +474,7 @@ TEST(CashBook, EveryRunStartsAgainFromTheOpeningBalanceAndTheFirstShade)
     EXPECT_EQ(describe(first), describe(again));
     ASSERT_EQ(first.pages.size(), 3u);
     for (std::size_t p = 0; p < first.pages.size(); ++p)
-        EXPECT_EQ(textOf(first, "QRLabel22", p), " 100.00") << "the opening balance heads every page";
+        EXPECT_EQ(textOf(first, "opening", p), " 100.00") << "the opening balance heads every page";
     std::vector<double> shaded;
     for (const Item &item : first.pages[0].items)
         if (item.kind == ItemKind::Rect && item.fill.isValid())
@@ -498,7 +498,7 @@ TEST(Fonts, LayoutFamiliesMapToInstalledFontsOfTheirMetrics)
                               cashBookReport(cashBookHeading(march(false), QStringLiteral("01")), {-99999, 1e6}, rows)};
     for (const Report &r : reports)
         for (const Item &item : r.pages[0].items)
-            if (item.kind == ItemKind::Text && !item.wrap && item.name != "text" && item.name != "QRLabel36") {
+            if (item.kind == ItemKind::Text && !item.wrap && item.name != "text" && item.name != "amountInWords") {
                 EXPECT_LE(textWidthMm(item.text, item.font), item.box.width() + 0.01)
                     << item.name.toStdString() << ": " << item.text.toStdString();
             }
@@ -631,10 +631,10 @@ TEST(Layout, TheWidestValuesFitTheirBoxesAndNoTextRunsIntoAnother)
     const char *names[] = {"voucher", "storno", "one line", "words", "millions", "list", "book +", "book -"};
     // A running balance in the millions beside a receipt prints in full size.
     const Report book = cashBookReport(heading, {1352908, 0}, {row("2024000001", "P", 999999)});
-    EXPECT_EQ(textOf(book, "QRLabel15"), "999999.00");
-    EXPECT_EQ(textOf(book, "QRLabel25"), "2352907.00");
-    EXPECT_EQ(book.find(0, "QRLabel25")->font, (FontStyle{"Tahoma", 8, true, false}));
-    EXPECT_EQ(book.find(0, "QRLabel15")->font, (FontStyle{"Tahoma", 8, true, false}));
+    EXPECT_EQ(textOf(book, "receiptAmount"), "999999.00");
+    EXPECT_EQ(textOf(book, "balance"), "2352907.00");
+    EXPECT_EQ(book.find(0, "balance")->font, (FontStyle{"Tahoma", 8, true, false}));
+    EXPECT_EQ(book.find(0, "receiptAmount")->font, (FontStyle{"Tahoma", 8, true, false}));
     expectEveryTextInItsOwnPlace(book, "book of millions");
     for (std::size_t i = 0; i < std::size(reports); ++i) {
         ASSERT_FALSE(reports[i].pages.empty()) << names[i];

@@ -63,12 +63,12 @@ TEST_F(PrintingWiring, VoucherPrintShowsTheFiscalCodeTheSenderStored)
     ASSERT_GE(w->currentRow(shell::List::Selection), 0);
     control<QPushButton>(*w, "printVoucherButton")->click();
     ASSERT_EQ(previews.size(), 1u) << dialogs.texts().join('|').toStdString();
-    EXPECT_EQ(text(0, "QRLabel28"), "FIK: b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
-    EXPECT_TRUE(text(0, "QRLabel27").endsWith("/Pokladna: K1/Provoz: 11/Běžný režim/BKP: B-1"));
-    EXPECT_EQ(text(0, "QRLabel2"), "Příjmový pokladní doklad");
-    EXPECT_EQ(text(0, "QRLabel15"), "Pekárna Šťastný");
-    EXPECT_EQ(text(0, "QRDBText7"), " 0.00");
-    EXPECT_EQ(text(0, "QRDBText4"), " 100.00");
+    EXPECT_EQ(text(0, "eetSecondLine"), "FIK: b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
+    EXPECT_TRUE(text(0, "eetFirstLine").endsWith("/Pokladna: K1/Provoz: 11/Běžný režim/BKP: B-1"));
+    EXPECT_EQ(text(0, "title"), "Příjmový pokladní doklad");
+    EXPECT_EQ(text(0, "firm"), "Pekárna Šťastný");
+    EXPECT_EQ(text(0, "base0"), " 0.00");
+    EXPECT_EQ(text(0, "base21"), " 100.00");
     EXPECT_TRUE(dialogs.messages.empty());
 
     // A database error: its message, nothing printed, the voucher unchanged.
@@ -108,9 +108,9 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
     control<QAction>(*w, "printAsListAction")->trigger();
     ASSERT_EQ(previews.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_TRUE(text(i, "QRLabel2").startsWith("TISK DOKLADŮ :  ")) << text(i, "QRLabel2").toStdString();
+        EXPECT_TRUE(text(i, "title").startsWith("TISK DOKLADŮ :  ")) << text(i, "title").toStdString();
         EXPECT_EQ(previews[i].findAll(0, "pokdoklad").size(), 2u) << "the selection's lines of today";
-        EXPECT_EQ(text(i, "QRExpr1"), " 179.50");
+        EXPECT_EQ(text(i, "difference"), " 179.50");
     }
 
     w->popUpPrintMenu();
@@ -120,11 +120,11 @@ TEST_F(PrintingWiring, SelectionPrintsAsListOrCashBookAndTheCashBookIsGreyedUnde
     menu->close();
     cashBook->trigger();
     ASSERT_EQ(previews.size(), 3u);
-    EXPECT_EQ(text(2, "QRLabel2"), "POKLADNÍ KNIHA - středisko: 01");
-    EXPECT_EQ(text(2, "QRLabel22"), "1 000.00") << "last year's cash before the period";
-    EXPECT_EQ(text(2, "QRLabel24"), "1 179.50");
+    EXPECT_EQ(text(2, "title"), "POKLADNÍ KNIHA - středisko: 01");
+    EXPECT_EQ(text(2, "opening"), "1 000.00") << "last year's cash before the period";
+    EXPECT_EQ(text(2, "closing"), "1 179.50");
     QStringList balances;
-    for (const Item *b : previews[2].findAll(0, "QRLabel25"))
+    for (const Item *b : previews[2].findAll(0, "balance"))
         balances << b->text;
     EXPECT_EQ(balances, QStringList({"1300.00", "1179.50"}));
 
