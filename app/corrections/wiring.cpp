@@ -24,7 +24,7 @@ std::optional<qint64> selectedId(const shell::RegisterContext &main, shell::List
     return main.rows(list).fieldInt(row, QStringLiteral("id"));
 }
 
-// "zrušit poslední doklad" (zruitposledndoklad1Click).
+// "zrušit poslední doklad".
 void cancelLast(shell::RegisterContext &main)
 {
     const shell::List list = menuList(main);
@@ -44,7 +44,7 @@ void cancelLast(shell::RegisterContext &main)
     }
 }
 
-// "vytvořit storno k dokladu" (vytvoitstornokdokladu1Click).
+// "vytvořit storno k dokladu".
 void reverse(shell::RegisterContext &main)
 {
     const shell::List list = menuList(main);

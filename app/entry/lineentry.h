@@ -63,9 +63,9 @@ using shell::TypedDate;
 // What the rate boxes hold for a voucher date (an invalid date stands for
 // an empty date edit).
 struct RateLists {
-    QStringList rateItems;    // suinumberedit1
+    QStringList rateItems;    // the rate box
     QString rateText;         // its text
-    QStringList recordItems;  // suiComboBox1, "DPH v záznamu"
+    QStringList recordItems;  // the line rate box, "DPH v záznamu"
 };
 RateLists ratesForDate(const QDate &date);
 // The list entry a type's rate code selects: "0", "S", "N", "V" select

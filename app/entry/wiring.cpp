@@ -39,7 +39,7 @@ void refreshContext(shell::RegisterContext &main, EntryContext &c)
     c.makeBusy = shell::busyWindow(main.owner());
 }
 
-// "Nový doklad" (LMDButton2Click).
+// "Nový doklad".
 void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryContext &c)
 {
     if (const auto refusal = newVoucherRefusal(main.currentCentre(), main.typeFilter())) {

@@ -56,7 +56,7 @@ int runTilo05(StartOptions options, shell::Dialogs *dialogs)
         printing::attachPrinting(*form);
         reference::attachReference(*form);
     });
-    // The update check runs in FormCreate, before the other windows exist.
+    // The update check runs in the start, before the other windows exist.
     update::attachUpdate(*Form1);
     if (!Form1->start())
         return Form1->ended() ? 0 : 1;

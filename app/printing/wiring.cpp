@@ -44,7 +44,7 @@ public:
     {
     }
 
-    // "Tisk dokladu" (esky1Click): the voucher of the selection's current line.
+    // "Tisk dokladu": the voucher of the selection's current line.
     void printVoucher()
     {
         std::optional<Report> report;
@@ -60,7 +60,7 @@ public:
             grid->setFocus();
     }
 
-    // "Tisk výběru" and "tisk výběru jako Seznam dokladů" (suiButton3Click).
+    // "Tisk výběru" and "tisk výběru jako Seznam dokladů".
     void printSelection()
     {
         Report report;
@@ -73,7 +73,7 @@ public:
             preview_(report);
     }
 
-    // "tisk výběru jako Pokladní kniha" (tiskvbrujakoPokladnkniha1Click).
+    // "tisk výběru jako Pokladní kniha".
     void printCashBook()
     {
         Report report;

@@ -11,7 +11,7 @@ namespace reference {
 
 namespace {
 
-// "definice typů dokladů" (suiButton4Click): the copy made, the window shown
+// "definice typů dokladů": the copy made, the window shown
 // (its "Zapsat" writes the copy back), and after it the type lists rebuilt in
 // the database's order.
 void editTypes(shell::RegisterContext &main, VoucherTypesWindow &window)
@@ -41,10 +41,10 @@ void editTypes(shell::RegisterContext &main, VoucherTypesWindow &window)
 
 void attachReference(shell::RegisterContext &main)
 {
-    auto *definice = new VoucherTypesWindow(main.owner());
-    definice->setDialogs(&main.dialogs());
-    QObject::connect(main.actions().openTypeDefinitions, &QAction::triggered, definice,
-                     [&main, definice] { editTypes(main, *definice); });
+    auto *typesWindow = new VoucherTypesWindow(main.owner());
+    typesWindow->setDialogs(&main.dialogs());
+    QObject::connect(main.actions().openTypeDefinitions, &QAction::triggered, typesWindow,
+                     [&main, typesWindow] { editTypes(main, *typesWindow); });
 
     // The "?" button of the entry window takes its numbers from "Seznam DIČ".
     auto *seznam = new TaxIdListWindow(main.owner());

@@ -68,12 +68,12 @@ namespace shell {
 
 namespace {
 
-class PracujiBusy : public Busy {
+class WindowBusy : public Busy {
 public:
-    explicit PracujiBusy(QWidget *parent) : window_(new BusyWindow(parent)) {}
-    ~PracujiBusy() override { delete window_; }
-    PracujiBusy(const PracujiBusy &) = delete;
-    PracujiBusy &operator=(const PracujiBusy &) = delete;
+    explicit WindowBusy(QWidget *parent) : window_(new BusyWindow(parent)) {}
+    ~WindowBusy() override { delete window_; }
+    WindowBusy(const WindowBusy &) = delete;
+    WindowBusy &operator=(const WindowBusy &) = delete;
     void setText(const QString &text) override
     {
         if (window_)
@@ -99,7 +99,7 @@ private:
 
 BusyFactory busyWindow(QWidget *parent)
 {
-    return [parent]() -> std::unique_ptr<Busy> { return std::make_unique<PracujiBusy>(parent); };
+    return [parent]() -> std::unique_ptr<Busy> { return std::make_unique<WindowBusy>(parent); };
 }
 
 }  // namespace shell

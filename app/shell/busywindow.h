@@ -23,8 +23,8 @@ public:
     static int step;
 
 protected:
-    void showEvent(QShowEvent *) override;  // FormShow
-    void hideEvent(QHideEvent *) override;  // FormHide
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 };
 
 namespace shell {

@@ -44,16 +44,16 @@ public:
     QAction *const openTypeDefinitions;  // "definice typů dokladů"
 
 signals:
-    // FormCreate has connected: the windows after the main window, in their order.
+    // The start has connected: the windows after the main window, in their order.
     void createWindows();
-    // FormCreate, before the connection: the update check sets updateResult;
+    // The start, before the connection: the update check sets updateResult;
     // "A" ends the start.
     void checkForUpdate();
     // A line of the lists is alone in the working table; viewState is 2 meanwhile.
     void showStoredLine();
-    // FormClose with "aktivní EET" checked.
+    // The end, with "aktivní EET" checked.
     void sendPendingEet();
-    // FormDestroy with updateResult "A".
+    // After the end, with updateResult "A".
     void startInstaller();
 };
 

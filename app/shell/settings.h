@@ -23,16 +23,16 @@ struct Settings {
     QString vys;
     QString cst = QStringLiteral("00");
     QString cpc = QStringLiteral("00");
-    bool centrum = false;  // suiCheckBox1
+    bool centrum = false;  // key suiCheckBox1_Checked
     int idnt = 9;
     QString ic = QStringLiteral("0");
     QString dic = QStringLiteral("0");
     QString fir, uli, pos;
-    QStringList memo;                 // suiMemo3
-    bool typesButtonEnabled = false;  // suiButton4
+    QStringList memo;                 // section TForm1.suiMemo3_Lines
+    bool typesButtonEnabled = false;  // key suiButton4_Enabled
     bool uctynadok = false;
     bool panelyon = false;
-    bool eetActive = false;  // suiCheckBox2
+    bool eetActive = false;  // key suiCheckBox2_Checked
     QTime timeFrom = QTime(7, 0, 0);
     QTime timeTo = QTime(17, 0, 0);
     Placement placement;

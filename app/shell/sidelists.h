@@ -18,8 +18,8 @@ public:
     // menuItems: the items of the pop-up menu in their order; a null one is a separator.
     explicit SideLists(const QList<QAction *> &menuItems, QWidget *parent = nullptr);
 
-    CashBookView *receipts() const { return receipts_; }          // ExrxDBGrid1 over msprijem
-    CashBookView *expenditures() const { return expenditures_; }  // ExrxDBGrid2 over msvydej
+    CashBookView *receipts() const { return receipts_; }          // over msprijem
+    CashBookView *expenditures() const { return expenditures_; }  // over msvydej
     // The rows of both follow the panel's colour.
     static QColor band();
 

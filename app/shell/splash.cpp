@@ -60,7 +60,7 @@ QString StartSplash::versionLine() const
 
 void StartSplash::showSplash()
 {
-    const int border = Ramecek ? 2 : 0;
+    const int border = bevelled ? 2 : 0;
     setFixedSize(bitmap_.width() + 2 * border, bitmap_.height() + 2 * border);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -94,9 +94,9 @@ void StartSplash::drawLine(QPainter &p, const SplashText &line) const
 void StartSplash::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const int border = Ramecek ? 2 : 0;
+    const int border = bevelled ? 2 : 0;
     p.drawPixmap(border, border, bitmap_);
-    if (Ramecek) {
+    if (bevelled) {
         p.setPen(QColor(120, 120, 120));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }

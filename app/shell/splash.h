@@ -24,7 +24,7 @@ class StartSplash : public QWidget {
 public:
     explicit StartSplash(QWidget *parent = nullptr);
 
-    bool Ramecek = true;  // single bevel
+    bool bevelled = true;  // single bevel
     SplashText line1{QStringLiteral("pokladna"), {80, 205}, 20, Qt::black, false};
     SplashText line2{QStringLiteral("pokladní doklady, EET"), {420, 237}, 11, QColor(0, 128, 0), true};
     SplashText line3{QString(), {490, 285}, 8, QColor(0, 128, 0), true};

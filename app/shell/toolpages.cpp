@@ -45,7 +45,7 @@ CalendarPage::CalendarPage(QWidget *parent) : QWidget(parent)
         c->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         c->setFixedHeight(120);
         c->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { font-size: 7pt; }"));
-        // A click on a day does nothing (mxcalendar1DateClick).
+        // A click on a day does nothing.
         return c;
     };
     const auto centred = [&](const char *name) {
