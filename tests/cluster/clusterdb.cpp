@@ -64,6 +64,11 @@ ClusterDatabase::ClusterDatabase(const std::string &scriptPath) : cluster_(Clust
     admin.execute("use " + db::quoteIdentifier(name_));
     admin.executeScript(
         testsupport::readFile(scriptPath.empty() ? testsupport::sourceDir() + "/db/schema.sql" : scriptPath));
+    // A node applies what another certified a moment later; under load a
+    // test's first statement on another node could miss the new tables.
+    // A causal read on each node waits until it has applied the schema.
+    for (int node = 0; node < kNodes; ++node)
+        checker(node).query("select count(*) from information_schema.tables where table_schema = database()");
 }
 
 ClusterDatabase::~ClusterDatabase()
