@@ -317,7 +317,7 @@ struct Samples {
 
 int main(int argc, char *argv[])
 {
-    std::string book = "bench_pokladna", big = "bench_pokladna_3m";
+    std::string book = "bench_pokladna", big = "bench_pokladna_3m", empty = "bench_pokladna_empty";
     long long lines = 1000000, bigLines = 3000000;
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
             rounds = std::max(1, std::stoi(argv[++i]));
     }
     try {
-        for (const auto &[name, count] : {std::pair{book, lines}, std::pair{big, bigLines}}) {
+        for (const auto &[name, count] : {std::pair{book, lines}, std::pair{big, bigLines}, std::pair{empty, 0LL}}) {
             benchdb::Options o;
             o.database = name;
             o.lines = count;
@@ -351,8 +351,12 @@ int main(int argc, char *argv[])
     const std::vector<std::string> books{book, big};
     const std::vector<std::string> centres{"01", "00"};
     std::map<std::pair<std::string, std::string>, Samples> samples;
+    std::vector<double> baseline;  // VmHWM of the window over an empty book: Qt's own
     // Round 0 warms the server's caches (and adds a missing list index); it is not counted.
     for (int round = 0; round <= rounds; ++round) {
+        const Child bare = spawn({self, "--window", empty, "01"});
+        if (round > 0)
+            baseline.push_back(static_cast<double>(field(bare.out, "hwm_ready_kb")) / 1024.0);
         for (const std::string &db : books) {
             for (const std::string &centre : centres) {
                 const QString c = QString::fromStdString(centre);
@@ -399,6 +403,14 @@ int main(int argc, char *argv[])
         }
     std::printf("(peak: VmHWM of the window's process when ready, max RSS of the client fetching the start's rows;\n"
                 " peak*: the window after the switch, the client fetching the switch's rows)\n");
+    const double bare = median(baseline);
+    std::printf("the window over an empty book: %.1f MB (Qt, fonts, widgets); above it:\n", bare);
+    for (const std::string &db : books)
+        for (const std::string &centre : centres) {
+            const Samples &s = samples[{db, centre}];
+            std::printf("%-20s %-6s window %.1f MB above the empty book, client %.1f MB\n", db.c_str(), centre.c_str(),
+                        median(s.windowSwitchMemory) - bare, median(s.clientMemory));
+        }
     for (const std::string &centre : centres) {
         const double small = median(samples[{book, centre}].windowStart);
         const double large = median(samples[{big, centre}].windowStart);

@@ -76,7 +76,8 @@ private slots:
         for (int r = receipts.rowCount() - 1; r >= 0; --r)
             QCOMPARE(receipts.fieldInt(r, QStringLiteral("id")), ids[static_cast<std::size_t>(r)]);
         // The lines are those of the statement, amounts and dates as shown.
-        db::ResultSet whole = t.connection().query("select kc, datum from pokladna where id = ?", {db::integer(ids[5])});
+        db::ResultSet whole =
+            t.connection().query("select kc, datum from pokladna where id = ?", {db::integer(ids[5])});
         QVERIFY(whole.next());
         QCOMPARE(receipts.data(receipts.index(5, 1)).toString(), QString::number(whole.toDouble("kc"), 'f', 2));
         QVERIFY(dialogs.messages.empty());
@@ -102,7 +103,8 @@ private slots:
         const QModelIndex middle = receipts.index(300, 0);
         QVERIFY(receipts.data(middle).toString().isEmpty());
         QTRY_VERIFY(!changed.isEmpty());
-        db::ResultSet line = t.connection().query("select pokdoklad from pokladna where id = ?", {db::integer(ids[300])});
+        db::ResultSet line =
+            t.connection().query("select pokdoklad from pokladna where id = ?", {db::integer(ids[300])});
         QVERIFY(line.next());
         QCOMPARE(receipts.data(middle).toString(), QString::fromStdString(line.text("pokdoklad")));
         w->close();
