@@ -272,6 +272,11 @@ void ResultSet::addColumn(std::string name, ColumnKind kind)
     kinds_.push_back(kind);
 }
 
+void ResultSet::reserveRows(std::size_t rows)
+{
+    cells_.reserve(rows * names_.size());
+}
+
 void ResultSet::beginRow()
 {
     ++rows_;
@@ -816,6 +821,7 @@ ResultSet readStatementResult(MYSQL_STMT *s)
     }
     if (mysql_stmt_bind_result(s, binds.data()))
         throw statementError(s);
+    rs.reserveRows(static_cast<std::size_t>(mysql_stmt_num_rows(s)));
 
     char number[64];
     for (;;) {

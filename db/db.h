@@ -118,6 +118,9 @@ public:
 
     // Building, used by the connection.
     void addColumn(std::string name, ColumnKind kind);
+    // Room for this many rows of the columns added, when the count is known
+    // before the rows come: the cells are then never moved as they grow.
+    void reserveRows(std::size_t rows);
     void beginRow();
     void addCell(std::string_view value);
     void addNull();

@@ -62,6 +62,8 @@ CREATE TABLE IF NOT EXISTS pokladna (
   KEY ix_pokladna_datum (datum),
   -- receipt and expenditure lists, in their order
   KEY ix_pokladna_seznam (stredisko, pohyb, datum, pokdoklad),
+  -- the same over all centres
+  KEY ix_pokladna_seznam_vse (pohyb, datum, pokdoklad),
   -- next voucher number of a centre
   KEY ix_pokladna_cidok (stredisko, cidok),
   -- next number within a year, selection by voucher date

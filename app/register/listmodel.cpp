@@ -4,9 +4,12 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
+#include <utility>
 
 namespace registry {
 
@@ -36,35 +39,185 @@ CashBookModel::CashBookModel(std::vector<ListColumn> columns, QColor oddBand, QO
 {
 }
 
-void CashBookModel::bindColumns()
+void CashBookModel::bindColumns(const db::ResultSet &rows)
 {
     sourceColumn_.clear();
     for (const ListColumn &c : columns_)
-        sourceColumn_.push_back(rows_.findColumn(c.field.toStdString()));
-    cidokColumn_ = rows_.findColumn("cidok");
-    dicColumn_ = rows_.findColumn("dic");
+        sourceColumn_.push_back(rows.findColumn(c.field.toStdString()));
+    cidokColumn_ = rows.findColumn("cidok");
+    dicColumn_ = rows.findColumn("dic");
 }
 
 void CashBookModel::setRows(db::ResultSet rows)
 {
     beginResetModel();
+    ++generation_;
+    paging_.reset();
     rows_ = std::move(rows);
     open_ = true;
-    bindColumns();
+    bindColumns(rows_);
     rebuildOrder();
+    endResetModel();
+}
+
+void CashBookModel::setPages(db::Connection &connection, SideListPages pages)
+{
+    const Statement count = pages.count();
+    db::ResultSet counted = connection.query(count.sql, count.params);
+    beginResetModel();
+    ++generation_;
+    rows_ = db::ResultSet();
+    order_.clear();
+    sourceColumn_.clear();
+    cidokColumn_.reset();
+    dicColumn_.reset();
+    paging_.emplace();
+    paging_->connection = &connection;
+    paging_->pages = std::move(pages);
+    paging_->count = counted.rowCount() == 1 ? static_cast<int>(counted.toInt(0, 0)) : 0;
+    open_ = true;
     endResetModel();
 }
 
 void CashBookModel::clear()
 {
     beginResetModel();
+    ++generation_;
     rows_ = db::ResultSet();
+    paging_.reset();
     open_ = false;
     sourceColumn_.clear();
     cidokColumn_.reset();
     dicColumn_.reset();
     order_.clear();
     endResetModel();
+}
+
+bool CashBookModel::loadPage(int page) const
+{
+    if (paging_->loaded.count(page))
+        return true;
+    const Statement s = paging_->pages.page(static_cast<std::int64_t>(page) * kPageSize, kPageSize, paging_->count);
+    const std::uint64_t generation = generation_;
+    db::ResultSet rows;
+    try {
+        rows = paging_->connection->query(s.sql, s.params);
+    } catch (const db::Error &e) {
+        emit const_cast<CashBookModel *>(this)->fetchFailed(QString::fromUtf8(e.what()));
+        return false;
+    }
+    // The list may have been cleared or opened again while the page was read.
+    if (!paging_ || generation != generation_)
+        return false;
+    Paging &p = *paging_;
+    if (sourceColumn_.empty())
+        const_cast<CashBookModel *>(this)->bindColumns(rows);
+    // Keep the pages around the one read last; a long scroll does not pile up.
+    constexpr std::size_t kPagesKept = 50;
+    while (p.loaded.size() >= kPagesKept) {
+        auto farthest = p.loaded.begin();
+        for (auto it = p.loaded.begin(); it != p.loaded.end(); ++it)
+            if (std::abs(it->first - page) > std::abs(farthest->first - page))
+                farthest = it;
+        p.loaded.erase(farthest);
+    }
+    p.loaded.emplace(page, std::move(rows));
+    return true;
+}
+
+void CashBookModel::fetchRows(int first, int last) const
+{
+    if (!paging_)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, paging_->count - 1);
+    for (int page = first / kPageSize; paging_ && page <= last / kPageSize && page >= 0; ++page) {
+        if (paging_->loaded.count(page))
+            continue;
+        if (!loadPage(page))
+            return;
+        const int from = page * kPageSize, to = std::min(from + kPageSize, paging_->count) - 1;
+        auto *self = const_cast<CashBookModel *>(this);
+        emit self->dataChanged(self->index(from, 0), self->index(to, columnCount() - 1));
+        emit self->rowsFetched(from, to);
+    }
+}
+
+void CashBookModel::fetchWanted()
+{
+    if (!paging_)
+        return;
+    paging_->fetchQueued = false;
+    const std::vector<int> wanted = std::exchange(paging_->wanted, {});
+    for (const int page : wanted) {
+        if (!paging_)
+            return;
+        fetchRows(page * kPageSize, page * kPageSize);
+        // One message for a server that went away, not one per page.
+        if (paging_ && !paging_->loaded.count(page))
+            return;
+    }
+}
+
+std::optional<CashBookModel::Located> CashBookModel::locate(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    if (!paging_)
+        return Located{&rows_, order_[static_cast<std::size_t>(row)]};
+    const auto page = paging_->loaded.find(row / kPageSize);
+    if (page == paging_->loaded.end())
+        return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(row % kPageSize);
+    if (at >= page->second.rowCount())
+        return std::nullopt;  // lines deleted since the count
+    return Located{&page->second, at};
+}
+
+bool CashBookModel::readWhole()
+{
+    if (!paging_)
+        return true;
+    const Statement whole = paging_->pages.whole();
+    try {
+        db::ResultSet rows = paging_->connection->query(whole.sql, whole.params);
+        setRows(std::move(rows));
+        return true;
+    } catch (const db::Error &e) {
+        emit fetchFailed(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+std::optional<int> CashBookModel::rowOfLine(qint64 id) const
+{
+    if (!paging_) {
+        for (int r = 0; r < rowCount(); ++r)
+            if (fieldInt(r, QStringLiteral("id")) == id)
+                return r;
+        return std::nullopt;
+    }
+    for (const auto &[page, rows] : paging_->loaded)
+        if (const auto col = rows.findColumn("id"))
+            for (std::size_t r = 0; r < rows.rowCount(); ++r)
+                if (rows.toInt(r, *col) == id)
+                    return page * kPageSize + static_cast<int>(r);
+    // Not read yet: its row is the number of lines before it in the list's order.
+    try {
+        const Statement keyQuery = paging_->pages.lineKey(id);
+        const db::ResultSet key = paging_->connection->query(keyQuery.sql, keyQuery.params);
+        if (key.rowCount() != 1)
+            return std::nullopt;
+        const Statement before = paging_->pages.linesBefore(key, id);
+        const db::ResultSet counted = paging_->connection->query(before.sql, before.params);
+        const int row = counted.rowCount() == 1 ? static_cast<int>(counted.toInt(0, 0)) : -1;
+        if (row < 0 || row >= rowCount())
+            return std::nullopt;
+        return row;
+    } catch (const db::Error &e) {
+        emit const_cast<CashBookModel *>(this)->fetchFailed(QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
 }
 
 void CashBookModel::rebuildOrder()
@@ -109,24 +262,30 @@ void CashBookModel::rebuildOrder()
 
 QString CashBookModel::fieldText(int row, const QString &field) const
 {
-    if (row < 0 || row >= rowCount())
+    fetchRows(row, row);
+    const auto at = locate(row);
+    if (!at)
         return {};
-    const auto col = rows_.findColumn(field.toStdString());
+    const auto col = at->rows->findColumn(field.toStdString());
     if (!col)
         return {};
-    return sqlvalues::text(rows_, sourceRow(row), *col);
+    return sqlvalues::text(*at->rows, at->row, *col);
 }
 
 qint64 CashBookModel::fieldInt(int row, const QString &field) const
 {
-    if (row < 0 || row >= rowCount())
+    fetchRows(row, row);
+    const auto at = locate(row);
+    if (!at)
         return 0;
-    const auto col = rows_.findColumn(field.toStdString());
-    return col ? rows_.toInt(sourceRow(row), *col) : 0;
+    const auto col = at->rows->findColumn(field.toStdString());
+    return col ? at->rows->toInt(at->row, *col) : 0;
 }
 
 void CashBookModel::sortByColumn(int column)
 {
+    if (!readWhole())
+        return;
     beginResetModel();
     sortColumn_ = column;
     rebuildOrder();
@@ -143,6 +302,8 @@ void CashBookModel::clearSort()
 
 void CashBookModel::setDicFilter(const QString &dic)
 {
+    if (!readWhole())
+        return;
     beginResetModel();
     dicFilter_ = dic;
     rebuildOrder();
@@ -159,6 +320,8 @@ void CashBookModel::clearDicFilter()
 
 std::optional<int> CashBookModel::findPrefix(int column, const QString &prefix) const
 {
+    if (paging_ && !const_cast<CashBookModel *>(this)->readWhole())
+        return std::nullopt;
     for (int row = 0; row < rowCount(); ++row)
         if (displayText(order_[static_cast<std::size_t>(row)], column).startsWith(prefix, Qt::CaseInsensitive))
             return row;
@@ -167,7 +330,9 @@ std::optional<int> CashBookModel::findPrefix(int column, const QString &prefix) 
 
 int CashBookModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+    if (parent.isValid())
+        return 0;
+    return paging_ ? paging_->count : static_cast<int>(order_.size());
 }
 
 int CashBookModel::columnCount(const QModelIndex &parent) const
@@ -177,62 +342,87 @@ int CashBookModel::columnCount(const QModelIndex &parent) const
 
 QString CashBookModel::displayText(std::size_t sourceRow, int column) const
 {
+    return cellText(rows_, sourceRow, column);
+}
+
+QString CashBookModel::cellText(const db::ResultSet &rows, std::size_t sourceRow, int column) const
+{
     if (column < 0 || column >= static_cast<int>(sourceColumn_.size()) || !sourceColumn_[column])
         return {};
     const std::size_t col = *sourceColumn_[column];
-    if (rows_.isNull(sourceRow, col))
+    if (rows.isNull(sourceRow, col))
         return {};
-    const std::string_view v = rows_.view(sourceRow, col);
-    switch (rows_.columnKind(col)) {
+    const std::string_view v = rows.view(sourceRow, col);
+    switch (rows.columnKind(col)) {
     case db::ColumnKind::Number:
-    case db::ColumnKind::Decimal: return QString::number(rows_.toDouble(sourceRow, col), 'f', 2);
+    case db::ColumnKind::Decimal: return QString::number(rows.toDouble(sourceRow, col), 'f', 2);
     case db::ColumnKind::Date: return czechDate(v, true);
     case db::ColumnKind::DateTime: return czechDate(v, columns_[static_cast<std::size_t>(column)].dateOnly);
-    default: return sqlvalues::text(rows_, sourceRow, col);
+    default: return sqlvalues::text(rows, sourceRow, col);
     }
 }
 
 QStringList CashBookModel::extremeTexts(int column) const
 {
-    if (column < 0 || column >= static_cast<int>(sourceColumn_.size()) || !sourceColumn_[column] ||
-        !isNumeric(rows_.columnKind(*sourceColumn_[column])))
+    if (column < 0 || column >= static_cast<int>(sourceColumn_.size()) || !sourceColumn_[column])
         return {};
     const std::size_t col = *sourceColumn_[column];
-    std::optional<std::size_t> lowest, highest;
+    std::optional<Located> lowest, highest;
     double low = 0, high = 0;
-    for (const std::uint32_t src : order_) {
-        if (rows_.isNull(src, col))
-            continue;
-        const double v = rows_.toDouble(src, col);
+    const auto consider = [&](const db::ResultSet &rows, std::size_t src) {
+        if (!isNumeric(rows.columnKind(col)) || rows.isNull(src, col))
+            return;
+        const double v = rows.toDouble(src, col);
         if (!lowest || v < low) {
-            lowest = src;
+            lowest = Located{&rows, src};
             low = v;
         }
         if (!highest || v > high) {
-            highest = src;
+            highest = Located{&rows, src};
             high = v;
         }
+    };
+    if (paging_) {
+        for (const auto &[page, rows] : paging_->loaded)
+            for (std::size_t r = 0; r < rows.rowCount(); ++r)
+                consider(rows, r);
+    } else {
+        for (const std::uint32_t src : order_)
+            consider(rows_, src);
     }
     if (!lowest)
         return {};
-    return {displayText(*lowest, column), displayText(*highest, column)};
+    return {cellText(*lowest->rows, lowest->row, column), cellText(*highest->rows, highest->row, column)};
 }
 
 QVariant CashBookModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const std::size_t src = order_[static_cast<std::size_t>(index.row())];
+    const auto at = locate(index.row());
+    if (!at && !paging_)
+        return {};
+    if (!at) {
+        // Read after the drawing, never from inside it.
+        const int page = index.row() / kPageSize;
+        if (std::find(paging_->wanted.begin(), paging_->wanted.end(), page) == paging_->wanted.end())
+            paging_->wanted.push_back(page);
+        if (!paging_->fetchQueued) {
+            paging_->fetchQueued = true;
+            QTimer::singleShot(0, const_cast<CashBookModel *>(this), &CashBookModel::fetchWanted);
+        }
+        return role == Qt::BackgroundRole ? QVariant(QColor(Qt::white)) : QVariant();
+    }
     switch (role) {
-    case Qt::DisplayRole: return displayText(src, index.column());
+    case Qt::DisplayRole: return cellText(*at->rows, at->row, index.column());
     case Qt::BackgroundRole:
         // Lines of consecutive vouchers alternate in bands.
-        if (cidokColumn_ && (rows_.toInt(src, *cidokColumn_) % 2 != 0))
+        if (cidokColumn_ && (at->rows->toInt(at->row, *cidokColumn_) % 2 != 0))
             return oddBand_;
         return QColor(Qt::white);
     case Qt::TextAlignmentRole: {
         const auto col = sourceColumn_[static_cast<std::size_t>(index.column())];
-        if (col && isNumeric(rows_.columnKind(*col)) &&
+        if (col && isNumeric(at->rows->columnKind(*col)) &&
             columns_[static_cast<std::size_t>(index.column())].field == QLatin1String("kc"))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

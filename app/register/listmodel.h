@@ -2,15 +2,21 @@
 // the server sent them (one db::ResultSet, one text arena) and shows them
 // through an index vector, so that sorting is a permutation and filtering a
 // shorter vector: a million lines cost no object per cell.
+//
+// A side list holds no rows of its own: it reads the count and then a page
+// at a time as rows are shown or asked for, in the order of its index, so
+// that it opens as fast on a book of millions of lines as on a small one.
 #pragma once
 
 #include "db/db.h"
+#include "liststatements.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,18 +37,37 @@ public:
 
     // Replaces the rows; the sort and the filter in force are applied again.
     void setRows(db::ResultSet rows);
+    // Shows the lines of a side list a page at a time: only their count is
+    // read now. A failure leaves the rows as they were and throws db::Error.
+    void setPages(db::Connection &connection, SideListPages pages);
     void clear();
+    // The rows held whole; empty while the list is read in pages.
     const db::ResultSet &rows() const { return rows_; }
     bool isOpen() const { return open_; }
+    bool isPaged() const { return paging_.has_value(); }
 
-    // Source row (index into rows()) of a shown row.
-    std::size_t sourceRow(int row) const { return order_[static_cast<std::size_t>(row)]; }
+    // Rows a page holds while the list is read in pages.
+    static constexpr int kPageSize = 200;
+    // Reads the pages of the rows first..last that are not here yet (a list
+    // held whole has them all). A failure comes as fetchFailed.
+    void fetchRows(int first, int last) const;
+
+    // Source row (index into rows()) of a shown row; the row itself while
+    // the list is read in pages.
+    std::size_t sourceRow(int row) const
+    {
+        return paging_ ? static_cast<std::size_t>(row) : order_[static_cast<std::size_t>(row)];
+    }
+    // Row of the line with this id; nothing when the list does not show it.
+    std::optional<int> rowOfLine(qint64 id) const;
     // Text of a field of a shown row; empty for NULL or a missing field.
     QString fieldText(int row, const QString &field) const;
     qint64 fieldInt(int row, const QString &field) const;
 
     // Client-side sort by a shown column, ascending; stays in force for new
     // rows until clearSort(). Stable, so equal values keep the statement's order.
+    // A list read in pages is read whole for it (and for the filter and the
+    // search below).
     void sortByColumn(int column);
     void clearSort();
     bool isSorted() const { return sortColumn_.has_value(); }
@@ -67,14 +92,40 @@ public:
     // The text a cell shows (dates as dd.mm.yyyy, amounts with two decimals).
     QString displayText(std::size_t sourceRow, int column) const;
     // The texts of the smallest and the largest value of a numeric column
-    // over the shown rows: a number with two decimals is the longer the
-    // farther it lies from zero, so the longest text is one of them.
-    // Empty when no row has a number there.
+    // over the shown rows (of a list read in pages: the rows read so far):
+    // a number with two decimals is the longer the farther it lies from
+    // zero, so the longest text is one of them. Empty when no row has a
+    // number there.
     QStringList extremeTexts(int column) const;
 
+signals:
+    // Rows first..last have been read from the server.
+    void rowsFetched(int first, int last);
+    // A page could not be read; its rows stay empty.
+    void fetchFailed(const QString &message);
+
 private:
+    struct Paging {
+        db::Connection *connection = nullptr;
+        SideListPages pages;
+        int count = 0;
+        std::map<int, db::ResultSet> loaded;  // by page number
+        std::vector<int> wanted;              // asked for while drawing, read after
+        bool fetchQueued = false;
+    };
+    // A row's cells: its result set and the row there; none while its page is not read.
+    struct Located {
+        const db::ResultSet *rows;
+        std::size_t row;
+    };
+    std::optional<Located> locate(int row) const;
+    bool loadPage(int page) const;
+    void fetchWanted();
+    // A list read in pages becomes one held whole (for a sort, a filter, a search).
+    bool readWhole();
+    QString cellText(const db::ResultSet &rows, std::size_t row, int column) const;
     void rebuildOrder();
-    void bindColumns();
+    void bindColumns(const db::ResultSet &rows);
 
     std::vector<ListColumn> columns_;
     std::vector<std::optional<std::size_t>> sourceColumn_;  // per shown column
@@ -85,6 +136,8 @@ private:
     std::vector<std::uint32_t> order_;
     std::optional<int> sortColumn_;
     std::optional<QString> dicFilter_;
+    mutable std::optional<Paging> paging_;
+    std::uint64_t generation_ = 0;  // counts the resets, so that a page read meanwhile is dropped
 };
 
 }  // namespace registry

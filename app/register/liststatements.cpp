@@ -2,6 +2,7 @@
 
 #include "appcommon/sqlvalues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace registry {
@@ -45,6 +46,80 @@ Statement sideListStatement(char pohyb, const QString &centre, bool allCentresAt
         s.sql = "select pokdoklad, kc, datum, typ, cidok,id,datumzauct from pokladna where pohyb = \"" + mv +
                 "\" order by datum, pokdoklad";
     }
+    return s;
+}
+
+namespace {
+
+// The lines of a side list; the centre goes last as a parameter.
+void addListCondition(Statement &s, char pohyb, const QString &centre)
+{
+    s.sql += " where pohyb = \"" + std::string(1, pohyb) + "\"";
+    if (centre != kAllCentres) {
+        s.sql += " and stredisko = ?";
+        s.params.push_back(text(centre));
+    }
+}
+
+}  // namespace
+
+Statement SideListPages::count() const
+{
+    Statement s;
+    s.sql = "select count(*) from pokladna";
+    addListCondition(s, pohyb, centre);
+    return s;
+}
+
+Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_t total) const
+{
+    // The ids come from the index alone (it ends in id), so the lines
+    // skipped cost an index entry each and only the page is read whole.
+    const bool fromEnd = first > total - first - size;
+    const std::int64_t skip = fromEnd ? std::max<std::int64_t>(0, total - first - size) : first;
+    const std::int64_t take = fromEnd ? std::min(size, total - first) : size;
+    Statement s;
+    s.sql = std::string("select ") +
+            (allCentresAtStart && centre == kAllCentres
+                 ? "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.predko, p.identifik, p.datumzauct"
+                 : "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.datumzauct") +
+            " from (select id from pokladna";
+    addListCondition(s, pohyb, centre);
+    s.sql += fromEnd ? " order by datum desc, pokdoklad desc, id desc" : " order by datum, pokdoklad, id";
+    s.sql += " limit ?, ?) k join pokladna p on p.id = k.id order by p.datum, p.pokdoklad, p.id";
+    s.params.push_back(db::integer(skip));
+    s.params.push_back(db::integer(std::max<std::int64_t>(0, take)));
+    return s;
+}
+
+Statement SideListPages::lineKey(qint64 id) const
+{
+    Statement s;
+    s.sql = "select datum, pokdoklad from pokladna";
+    addListCondition(s, pohyb, centre);
+    s.sql += " and id = ?";
+    s.params.push_back(db::integer(id));
+    return s;
+}
+
+Statement SideListPages::linesBefore(const db::ResultSet &key, qint64 id) const
+{
+    Statement s = count();
+    const std::size_t datum = key.column("datum"), pokdoklad = key.column("pokdoklad");
+    const db::Param voucher = db::text(key.view(0, pokdoklad));
+    // NULL entry times come first, as the index keeps them.
+    if (key.isNull(0, datum)) {
+        s.sql += " and datum is null and (pokdoklad < ? or (pokdoklad = ? and id < ?))";
+    } else {
+        const auto stamp = key.toDateTime(0, datum);
+        const db::Param time = stamp ? db::Param{*stamp} : db::text(key.view(0, datum));
+        s.sql += " and (datum is null or datum < ? or (datum = ? and (pokdoklad < ? or (pokdoklad = ? and id < ?))))";
+        s.params.push_back(time);
+        s.params.push_back(time);
+    }
+    s.params.push_back(voucher);
+    s.params.push_back(voucher);
+    s.params.push_back(db::integer(id));
     return s;
 }
 

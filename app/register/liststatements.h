@@ -36,6 +36,28 @@ enum class PeriodColumn { EntryTime = 0, VoucherDate = 1 };
 // selects the longer column list the lists open with for "00" at start.
 Statement sideListStatement(char pohyb, const QString &centre, bool allCentresAtStart = false);
 
+// A side list read a page at a time, in the order of its index
+// (ix_pokladna_seznam for a centre, ix_pokladna_seznam_vse for "00"), so
+// that opening it costs the same for a hundred lines and for millions. Lines
+// of one entry time and voucher keep the order of their id.
+struct SideListPages {
+    char pohyb = 'P';
+    QString centre;
+    bool allCentresAtStart = false;
+
+    // Every line at once, as sideListStatement.
+    Statement whole() const { return sideListStatement(pohyb, centre, allCentresAtStart); }
+    // One column, count: the lines of the list.
+    Statement count() const;
+    // The lines first .. first + size - 1 in list order, counted from the
+    // nearer end so that the newest lines cost no more than the oldest.
+    Statement page(std::int64_t first, std::int64_t size, std::int64_t total) const;
+    // The entry time and voucher of a line when the list shows it.
+    Statement lineKey(qint64 id) const;
+    // One column, count: the lines before that line (its row).
+    Statement linesBefore(const db::ResultSet &key, qint64 id) const;
+};
+
 // The selection as the main window opens it.
 Statement selectionAtStart(const QString &centre, const Period &period);
 // The selection rebuilt by a period button; typeFilter empty = every type.

@@ -73,11 +73,15 @@ void CashBookView::moveToLast()
 
 void CashBookView::moveToLine(qint64 id)
 {
-    for (int r = 0; r < rows_->rowCount(); ++r)
-        if (rows_->fieldInt(r, QStringLiteral("id")) == id) {
-            setCurrentRow(r);
-            return;
-        }
+    if (const std::optional<int> row = rows_->rowOfLine(id)) {
+        rows_->fetchRows(*row - verticalPageRows(), *row + verticalPageRows());
+        setCurrentRow(*row);
+    }
+}
+
+int CashBookView::verticalPageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize())) + 1;
 }
 
 void CashBookView::open(db::Connection &connection, const registry::Statement &statement)
@@ -85,9 +89,33 @@ void CashBookView::open(db::Connection &connection, const registry::Statement &s
     db::ResultSet result = connection.query(statement.sql, statement.params);
     rows_->setRows(std::move(result));
     statement_ = statement;
+    pages_.reset();
     // Keep the widths the user sees after a reset of the model.
     fitDescription();
     moveToLast();
+}
+
+void CashBookView::open(db::Connection &connection, const registry::SideListPages &pages)
+{
+    rows_->setPages(connection, pages);
+    statement_ = pages.whole();
+    pages_ = pages;
+    fitDescription();
+    // The newest lines are in view at once; the rest is read as it is shown.
+    const int last = rows_->rowCount() - 1;
+    rows_->fetchRows(last - verticalPageRows(), last);
+    moveToLast();
+}
+
+bool CashBookView::reopen(db::Connection &connection)
+{
+    if (pages_)
+        open(connection, registry::SideListPages(*pages_));
+    else if (statement_)
+        open(connection, registry::Statement(*statement_));
+    else
+        return false;
+    return true;
 }
 
 void CashBookView::clear()

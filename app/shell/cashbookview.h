@@ -33,7 +33,12 @@ public:
     // Shows the rows of the statement and moves to the last one. A statement
     // the server refuses leaves the list as it was and throws db::Error.
     void open(db::Connection &connection, const registry::Statement &statement);
-    // The statement shown last; none before the first open.
+    // The same for a side list read in pages: the last page is read now.
+    void open(db::Connection &connection, const registry::SideListPages &pages);
+    // Opens what was shown last again; false before the first open.
+    bool reopen(db::Connection &connection);
+    // The statement shown last (of a list read in pages: all its lines);
+    // none before the first open.
     const std::optional<registry::Statement> &statement() const { return statement_; }
     void clear();
     // Sorts by a column, or drops the sort, staying on the same line.
@@ -47,12 +52,15 @@ public:
     void fitColumnToNumbers(int column, const QStringList &texts);
 
 private:
+    // Rows the list shows at its present height.
+    int verticalPageRows() const;
     // Runs a change of the order and comes back to the line that was current.
     template <class Change>
     void keepingCurrentLine(Change change);
 
     registry::CashBookModel *rows_;
     std::optional<registry::Statement> statement_;
+    std::optional<registry::SideListPages> pages_;
     bool selection_;
 };
 

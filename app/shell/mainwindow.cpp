@@ -127,8 +127,11 @@ void MainWindow::buildWindow()
     row->addWidget(selectionPanel_, 1);
 
     for (shell::CashBookView *list :
-         {view(shell::List::Receipts), view(shell::List::Expenditures), view(shell::List::Selection)})
+         {view(shell::List::Receipts), view(shell::List::Expenditures), view(shell::List::Selection)}) {
         connect(list, &QTableView::doubleClicked, this, [this, list] { showStoredLine(list); });
+        connect(list->rows(), &registry::CashBookModel::fetchFailed, this,
+                [this](const QString &message) { dialogs_->error(QStringLiteral("Varnel05"), message); });
+    }
 
     toolsSidePanel_ =
         shell::named(new shell::SidePanel(QStringLiteral("NÁSTROJE"), 180, Qt::RightEdge, this), "toolsSidePanel");
@@ -491,13 +494,20 @@ bool MainWindow::openList(shell::CashBookView *list, const registry::Statement &
     }
 }
 
+bool MainWindow::reopenList(shell::CashBookView *list)
+{
+    try {
+        return list->reopen(connection_);
+    } catch (const db::Error &e) {
+        showDatabaseError(e);
+        return false;
+    }
+}
+
 void MainWindow::refreshLists()
 {
-    for (shell::List list : {shell::List::Selection, shell::List::Receipts, shell::List::Expenditures}) {
-        shell::CashBookView *v = view(list);
-        if (const std::optional<registry::Statement> statement = v->statement())
-            openList(v, *statement);
-    }
+    for (shell::List list : {shell::List::Selection, shell::List::Receipts, shell::List::Expenditures})
+        reopenList(view(list));
     view(shell::List::Selection)->moveToLast();
     view(shell::List::Selection)->setFocus();
 }
@@ -505,15 +515,20 @@ void MainWindow::refreshLists()
 void MainWindow::refreshList(shell::List list)
 {
     shell::CashBookView *v = view(list);
-    if (const std::optional<registry::Statement> statement = v->statement())
-        openList(v, *statement);
+    reopenList(v);
     v->moveToLast();
 }
 
 void MainWindow::openSideLists(bool allCentresAtStart)
 {
-    openList(view(shell::List::Receipts), registry::sideListStatement('P', currentCentre_, allCentresAtStart));
-    openList(view(shell::List::Expenditures), registry::sideListStatement('V', currentCentre_, allCentresAtStart));
+    for (const char pohyb : {'P', 'V'}) {
+        shell::CashBookView *list = view(pohyb == 'P' ? shell::List::Receipts : shell::List::Expenditures);
+        try {
+            list->open(connection_, registry::SideListPages{pohyb, currentCentre_, allCentresAtStart});
+        } catch (const db::Error &e) {
+            showDatabaseError(e);
+        }
+    }
 }
 
 void MainWindow::loadVoucherTypes()
@@ -582,9 +597,8 @@ void MainWindow::showStoredLine(shell::CashBookView *sender)
         emit actions_->showStoredLine();
         viewState_ = 0;
         // Refresh the clicked list and come back to the same line.
-        if (const std::optional<registry::Statement> statement = sender->statement())
-            if (openList(sender, *statement))
-                sender->moveToLine(id);
+        if (reopenList(sender))
+            sender->moveToLine(id);
     } catch (const db::Error &e) {
         viewState_ = 0;
         showDatabaseError(e);

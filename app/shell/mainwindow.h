@@ -118,6 +118,8 @@ private:
     void applyColours();
     shell::CashBookView *view(shell::List list) const;
     bool openList(shell::CashBookView *list, const registry::Statement &statement);
+    // Opens the list's last statement again; a failure is shown.
+    bool reopenList(shell::CashBookView *list);
     void openSideLists(bool allCentresAtStart);
     void showDatabaseError(const std::exception &e);
     // Writes the settings file; a failure is shown to the user. With

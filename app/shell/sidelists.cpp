@@ -30,10 +30,13 @@ SideLists::SideLists(const QList<QAction *> &menuItems, QWidget *parent) : QSpli
     expenditures_ = new CashBookView(columns, band(), hint, false);
     expenditures_->setObjectName(QStringLiteral("expenditureList"));
 
-    // An amount is never cut: the column takes the widest one the list holds.
-    for (CashBookView *list : {receipts_, expenditures_})
-        connect(list->rows(), &QAbstractItemModel::modelReset, list,
-                [list] { list->fitColumnToNumbers(kAmountColumn, list->rows()->extremeTexts(kAmountColumn)); });
+    // An amount is never cut: the column takes the widest one the list holds
+    // (of the pages read so far, as they come).
+    for (CashBookView *list : {receipts_, expenditures_}) {
+        const auto fit = [list] { list->fitColumnToNumbers(kAmountColumn, list->rows()->extremeTexts(kAmountColumn)); };
+        connect(list->rows(), &QAbstractItemModel::modelReset, list, fit);
+        connect(list->rows(), &registry::CashBookModel::rowsFetched, list, fit);
+    }
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("sideMenu"));

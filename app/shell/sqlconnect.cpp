@@ -175,9 +175,19 @@ void ensureNumberingTable(db::Connection &connection)
                        ") engine=InnoDB default charset=cp1250 collate=cp1250_general_ci");
 }
 
+void ensureListIndexes(db::Connection &connection)
+{
+    // As in db/schema.sql: the lists of all centres read in their order
+    // from the index, not sorted whole at every start.
+    const db::ResultSet found = connection.query("show index from pokladna where key_name = 'ix_pokladna_seznam_vse'");
+    if (found.rowCount() == 0)
+        connection.execute("alter table pokladna add key ix_pokladna_seznam_vse (pohyb, datum, pokdoklad)");
+}
+
 int upkeepSchema(db::Connection &connection)
 {
     ensureNumberingTable(connection);
+    ensureListIndexes(connection);
     int added = 0;
     for (const UpkeepColumn &c : kUpkeepColumns) {
         const bool wasAdded = Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),

@@ -64,7 +64,11 @@ extern const std::array<UpkeepColumn, 11> kUpkeepColumns;
 // of vouchers, when the database lacks it.
 void ensureNumberingTable(db::Connection &connection);
 
-// The numbering table, then Doplnstruk for every column above, then Uprav
+// Adds the index the lists of all centres are read in (ix_pokladna_seznam_vse)
+// when the database lacks it.
+void ensureListIndexes(db::Connection &connection);
+
+// The numbering table, the list index, then Doplnstruk for every column above, then Uprav
 // when cidokrok was added.
 // Returns the number of columns added. Throws db::Error.
 int upkeepSchema(db::Connection &connection);

@@ -234,6 +234,9 @@ int main(int argc, char **argv)
         db::Connection c;
         o.connection.compress = false;
         o.connection.localInfile = true;
+        // Building the keys of a book of millions of lines again takes longer
+        // than the usual wait for an answer on a busy machine.
+        o.connection.readTimeoutSeconds = 3600;
         c.connect(o.connection);
         c.execute("set sql_mode=\"\"");
         c.execute("set unique_checks = 0");
