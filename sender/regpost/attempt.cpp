@@ -39,17 +39,8 @@ Moment now()
 
 void RowUpdate::set(const char *column, db::Param value)
 {
-    sql_ += params_.empty() ? "update eet set " : ", ";
-    sql_ += column;
-    sql_ += " = ?";
-    params_.push_back(std::move(value));
-}
-
-void RowUpdate::run(db::Connection &c, std::int64_t id) const
-{
-    std::vector<db::Param> p = params_;
-    p.push_back(db::integer(id));
-    c.execute(sql_ + " where id = ?", p);
+    columns_.push_back(column);
+    values_.push_back(std::move(value));
 }
 
 regclient::EetClient makeClient(const EetSettings &s, int timeoutMs)

@@ -67,16 +67,17 @@ struct Moment {
 };
 Moment now();
 
-// An update of one row by id, its columns set one by one.
+// An update of one row, its columns set one by one; recordOutcomes() makes
+// it with those of other rows.
 class RowUpdate {
 public:
     void set(const char *column, db::Param value);
-    void run(db::Connection &c, std::int64_t id) const;
-    bool empty() const { return params_.empty(); }
+    const std::vector<const char *> &columns() const { return columns_; }
+    const std::vector<db::Param> &values() const { return values_; }
 
 private:
-    std::string sql_;
-    std::vector<db::Param> params_;
+    std::vector<const char *> columns_;
+    std::vector<db::Param> values_;
 };
 
 // The outcome of one attempt, ready to be written into its row.
