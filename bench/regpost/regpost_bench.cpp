@@ -171,30 +171,89 @@ void fillPending()
     }
 }
 
+// CPU milliseconds a process has used so far (user and system); 0 when it
+// cannot be read.
+double processCpuMs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14)
+            utime = std::stod(f);
+        if (i == 15) {
+            stime = std::stod(f);
+            break;
+        }
+    }
+    return (utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The test server's process, from the pid file beside its socket.
+pid_t serverPid()
+{
+    const char *socket = std::getenv("POKLADNA_TEST_DB_SOCKET");
+    if (!socket)
+        return 0;
+    std::ifstream in(std::filesystem::path(socket).parent_path() / "mysqld.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+double selfCpuMs()
+{
+    return processCpuMs(::getpid());
+}
+
+// CPU of the service and of the database server during a phase.
+struct ServerCpu {
+    pid_t simPid = setup->sim->pid();
+    pid_t dbPid = serverPid();
+    double sim = -processCpuMs(simPid);
+    double database = dbPid ? -processCpuMs(dbPid) : 0;
+    void end()
+    {
+        sim += processCpuMs(simPid);
+        database += dbPid ? processCpuMs(dbPid) : 0;
+    }
+};
+
 // One run of mode 3 over the pending sales; its seconds.
-double mode3(double &dbMs, double &eetMs)
+double mode3(double &dbMs, double &eetMs, double &cpuMs, ServerCpu &servers)
 {
     using Clock = std::chrono::steady_clock;
     fillPending();
+    servers = ServerCpu();
     const auto start = Clock::now();
     const std::string errors = setup->run("3|true", true);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    servers.end();
     if (setup->answer() != std::to_string(kPending))
         throw std::runtime_error("mode 3 accepted " + setup->answer() + " of " + std::to_string(kPending));
-    std::sscanf(errors.c_str() + errors.find("database_ms="), "database_ms=%lf eet_ms=%lf", &dbMs, &eetMs);
+    long sales = 0;
+    std::sscanf(errors.c_str() + errors.find("database_ms="), "database_ms=%lf eet_ms=%lf sales=%ld cpu_ms=%lf", &dbMs,
+                &eetMs, &sales, &cpuMs);
     return seconds;
 }
 
 // The bare serial loop: the same messages signed (PKP and the message
 // signature) and posted one at a time over one kept-alive connection; its
 // seconds.
-double bareLoop(double &signMs, double &httpsMs)
+double bareLoop(double &signMs, double &httpsMs, double &cpuMs, ServerCpu &servers)
 {
     using Clock = std::chrono::steady_clock;
     const auto cert = regclient::Credentials::load(eetsim_test::playgroundCertificate(), kCertPassword);
     regclient::HttpsTransport transport;
     transport.setCaFile(setup->sim->caFile());
     Clock::duration sign{}, post{};
+    servers = ServerCpu();
+    const double cpuBefore = selfCpuMs();
     const auto start = Clock::now();
     for (int j = 0; j < kPending; ++j) {
         const auto t0 = Clock::now();
@@ -226,6 +285,8 @@ double bareLoop(double &signMs, double &httpsMs)
             throw std::runtime_error("the bare loop's sale " + std::to_string(j) + " was not accepted");
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpuMs = selfCpuMs() - cpuBefore;
+    servers.end();
     using Ms = std::chrono::duration<double, std::milli>;
     signMs = Ms(sign).count();
     httpsMs = Ms(post).count();
@@ -238,14 +299,15 @@ void Mode3AgainstBareLoop(benchmark::State &state)
 {
     static int round = 0;
     for (auto _ : state) {
-        double dbMs = 0, eetMs = 0, signMs = 0, httpsMs = 0, mode3s = 0, bares = 0;
+        double dbMs = 0, eetMs = 0, signMs = 0, httpsMs = 0, mode3s = 0, bares = 0, mode3Cpu = 0, bareCpu = 0;
+        ServerCpu mode3Servers, bareServers;
         try {
             if (round++ % 2 == 0) {
-                mode3s = mode3(dbMs, eetMs);
-                bares = bareLoop(signMs, httpsMs);
+                mode3s = mode3(dbMs, eetMs, mode3Cpu, mode3Servers);
+                bares = bareLoop(signMs, httpsMs, bareCpu, bareServers);
             } else {
-                bares = bareLoop(signMs, httpsMs);
-                mode3s = mode3(dbMs, eetMs);
+                bares = bareLoop(signMs, httpsMs, bareCpu, bareServers);
+                mode3s = mode3(dbMs, eetMs, mode3Cpu, mode3Servers);
             }
         } catch (const std::exception &e) {
             state.SkipWithError(e.what());
@@ -258,6 +320,12 @@ void Mode3AgainstBareLoop(benchmark::State &state)
         state.counters["mode3_eet_client_ms"] = eetMs;
         state.counters["bare_sign_ms"] = signMs;
         state.counters["bare_https_ms"] = httpsMs;
+        // CPU of each party, to tell a busy machine from a slow program.
+        state.counters["mode3_cpu_ms"] = mode3Cpu;
+        state.counters["mode3_sim_cpu_ms"] = mode3Servers.sim;
+        state.counters["mode3_dbserver_cpu_ms"] = mode3Servers.database;
+        state.counters["bare_cpu_ms"] = bareCpu;
+        state.counters["bare_sim_cpu_ms"] = bareServers.sim;
     }
 }
 BENCHMARK(Mode3AgainstBareLoop)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "sendingthreads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
 namespace regpost {
@@ -12,13 +13,19 @@ namespace {
 
 constexpr int kResendTimeoutMs = 5000;
 
-// Two cores: a sale signed on one while others wait for the service. More
+// Two cores: sales signed on both while others wait for the service. More
 // would only queue for the processor and hold more rows claimed.
-constexpr int kThreads = 3;
+constexpr int kThreads = 4;
 
 // Rows claimed in one transaction. A run that is killed leaves at most about
 // two batches claimed and unsent; they are pending again a minute later.
-constexpr std::size_t kBatch = 24;
+constexpr std::size_t kBatch = 48;
+
+// Outcomes written by one statement: each statement costs the server more
+// than a row does. A run killed meanwhile loses none of them: their rows
+// are pending again a minute later.
+constexpr std::size_t kOutcomesAtOnce = 16;
+constexpr std::chrono::milliseconds kOutcomePatience{50};
 
 }  // namespace
 
@@ -40,7 +47,7 @@ int resendSales(db::Connection &c, const EetSettings &settings, const std::vecto
         if (senders.outstanding() == 0)
             break;
         // Whatever finished while the last batch was written goes in the next.
-        const std::vector<Outcome> done = senders.takeOutcomes();
+        const std::vector<Outcome> done = senders.takeOutcomes(kOutcomesAtOnce, kOutcomePatience);
         for (const Outcome &o : done) {
             if (o.accepted)
                 ++accepted;

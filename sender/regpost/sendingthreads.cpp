@@ -36,10 +36,12 @@ void SendingThreads::add(PendingSale sale)
     saleAdded_.notify_one();
 }
 
-std::vector<Outcome> SendingThreads::takeOutcomes()
+std::vector<Outcome> SendingThreads::takeOutcomes(std::size_t enough, std::chrono::milliseconds patience)
 {
     std::unique_lock lock(mutex_);
-    outcomeReady_.wait(lock, [this] { return !ready_.empty() || (waiting_.empty() && underWay_ == 0); });
+    const auto allIn = [this] { return waiting_.empty() && underWay_ == 0; };
+    outcomeReady_.wait(lock, [&] { return !ready_.empty() || allIn(); });
+    outcomeReady_.wait_for(lock, patience, [&] { return ready_.size() >= enough || allIn() || stopping_; });
     return std::exchange(ready_, {});
 }
 

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "timing.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,9 +28,9 @@ public:
 
     void add(PendingSale sale);
 
-    // Waits for at least one outcome and returns all that are ready; empty
-    // once nothing is outstanding.
-    std::vector<Outcome> takeOutcomes();
+    // Waits for `enough` outcomes, or at most `patience` once one is ready,
+    // and returns all that are ready; empty once nothing is outstanding.
+    std::vector<Outcome> takeOutcomes(std::size_t enough, std::chrono::milliseconds patience);
 
     // Added and not yet taken back as an outcome.
     std::size_t outstanding() const;

@@ -288,6 +288,15 @@ TEST_F(RegpostResend, AKilledRunLosesNoSale)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ::kill(started.first, SIGKILL);
     folder.finish(started);
+    // The statement it sent last may still be under way on the server.
+    auto &c = database.connection();
+    for (int i = 0; i < 1000; ++i) {
+        auto others = c.query("select count(*) as n from information_schema.processlist "
+                              "where id <> connection_id() and db = database()");
+        if (others.next() && others.toInt("n") == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     std::map<std::string, std::string> firstRun;
     for (const auto &sent : simLog())
@@ -312,7 +321,6 @@ TEST_F(RegpostResend, AKilledRunLosesNoSale)
     }
 
     // A minute later the rest goes out.
-    auto &c = database.connection();
     c.execute("update eet set dat_odesl = now() - interval 61 second where fik is null");
     c.execute("update eet set uctenka_cislo = replace(uctenka_cislo, '-TEMP', '') where fik is null");
     const auto again = folder.run("3|true");
