@@ -1,11 +1,13 @@
 // regpost against a local eet-sim over HTTPS and the private test database.
 //
 //   Mode1EndToEnd    one sale: process start to the answer in the result file
-//   Mode3Resend      1,000 pending sales sent again by one run; the split of
-//                    its time comes from REGPOST_TIMING
-//   SignAndPostOnly  the same 1,000 messages signed and posted over one
-//                    kept-alive connection, nothing else: the bare cost that
-//                    mode 3 is measured against (budget: at least half its rate)
+//   Mode3AgainstBareLoop
+//                    in turns: 1,000 pending sales sent again by one run of
+//                    mode 3 (the split of its time from REGPOST_TIMING), and
+//                    the bare serial loop: the same 1,000 messages signed and
+//                    posted one at a time over one kept-alive connection in
+//                    this process, nothing else. ratio = mode 3's rate over
+//                    the loop's (budget: at least 1.5)
 //
 // Needs the POKLADNA_TEST_DB_* variables (scripts/db start DIR; . DIR/env).
 
@@ -169,75 +171,164 @@ void fillPending()
     }
 }
 
-void Mode3Resend(benchmark::State &state)
+// CPU milliseconds a process has used so far (user and system); 0 when it
+// cannot be read.
+double processCpuMs(pid_t pid)
 {
-    double dbMs = 0, eetMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fillPending();
-        state.ResumeTiming();
-        const std::string errors = setup->run("3|true", true);
-        state.PauseTiming();
-        if (setup->answer() != std::to_string(kPending))
-            state.SkipWithError(("accepted " + setup->answer()).c_str());
-        std::sscanf(errors.c_str() + errors.find("database_ms="), "database_ms=%lf eet_ms=%lf", &dbMs, &eetMs);
-        state.ResumeTiming();
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14)
+            utime = std::stod(f);
+        if (i == 15) {
+            stime = std::stod(f);
+            break;
+        }
     }
-    state.counters["sales_per_s"] = benchmark::Counter(
-        static_cast<double>(kPending) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["db_ms"] = dbMs;
-    state.counters["eet_client_ms"] = eetMs;
+    return (utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
-BENCHMARK(Mode3Resend)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void SignAndPostOnly(benchmark::State &state)
+// The test server's process, from the pid file beside its socket.
+pid_t serverPid()
+{
+    const char *socket = std::getenv("POKLADNA_TEST_DB_SOCKET");
+    if (!socket)
+        return 0;
+    std::ifstream in(std::filesystem::path(socket).parent_path() / "mysqld.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+double selfCpuMs()
+{
+    return processCpuMs(::getpid());
+}
+
+// CPU of the service and of the database server during a phase.
+struct ServerCpu {
+    pid_t simPid = setup->sim->pid();
+    pid_t dbPid = serverPid();
+    double sim = -processCpuMs(simPid);
+    double database = dbPid ? -processCpuMs(dbPid) : 0;
+    void end()
+    {
+        sim += processCpuMs(simPid);
+        database += dbPid ? processCpuMs(dbPid) : 0;
+    }
+};
+
+// One run of mode 3 over the pending sales; its seconds.
+double mode3(double &dbMs, double &eetMs, double &cpuMs, ServerCpu &servers)
+{
+    using Clock = std::chrono::steady_clock;
+    fillPending();
+    servers = ServerCpu();
+    const auto start = Clock::now();
+    const std::string errors = setup->run("3|true", true);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    servers.end();
+    if (setup->answer() != std::to_string(kPending))
+        throw std::runtime_error("mode 3 accepted " + setup->answer() + " of " + std::to_string(kPending));
+    long sales = 0;
+    std::sscanf(errors.c_str() + errors.find("database_ms="), "database_ms=%lf eet_ms=%lf sales=%ld cpu_ms=%lf", &dbMs,
+                &eetMs, &sales, &cpuMs);
+    return seconds;
+}
+
+// The bare serial loop: the same messages signed (PKP and the message
+// signature) and posted one at a time over one kept-alive connection; its
+// seconds.
+double bareLoop(double &signMs, double &httpsMs, double &cpuMs, ServerCpu &servers)
 {
     using Clock = std::chrono::steady_clock;
     const auto cert = regclient::Credentials::load(eetsim_test::playgroundCertificate(), kCertPassword);
     regclient::HttpsTransport transport;
     transport.setCaFile(setup->sim->caFile());
     Clock::duration sign{}, post{};
-    for (auto _ : state) {
-        for (int j = 0; j < kPending; ++j) {
-            const auto t0 = Clock::now();
-            regclient::Sale s;
-            s.uuid = regclient::newUuid4();
-            s.datOdesl = regclient::localTimestamp(std::chrono::system_clock::now());
-            s.prvniZaslani = false;
-            s.dic = "CZ00000019";
-            s.idProvoz = "1" + std::to_string(j % 2);
-            s.idPokl = "K" + std::to_string(j % 3);
-            s.poradCis = "B3/" + std::to_string(j);
-            s.datTrzby = *regclient::localTimestamp("2017-01-10 10:00:00");
-            s.celkTrzba = "1234.50";
-            for (const char *a :
-                 {"zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3", "cest_sluz",
-                  "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"})
-                s.amounts.emplace_back(a, std::string_view(a) == "zakl_dan1"   ? "1000.00"
-                                          : std::string_view(a) == "dan1"      ? "210.00"
-                                          : std::string_view(a) == "cerp_zuct" ? "-80.00"
-                                                                               : "0.00");
-            const auto codes = regclient::computeCodes(cert.key(), regclient::pkpPlaintext(s));
-            const std::string xml = regclient::signEnvelope(
-                regclient::buildEnvelope(regclient::buildTrzba(s, codes), cert.certificateBase64()), cert.key());
-            const auto t1 = Clock::now();
-            const auto r = transport.post(setup->sim->url(), xml, 5000);
-            sign += t1 - t0;
-            post += Clock::now() - t1;
-            if (r.error != regclient::TransportError::None || r.body.find("fik=") == std::string::npos) {
-                state.SkipWithError("not accepted");
-                return;
-            }
-        }
+    servers = ServerCpu();
+    const double cpuBefore = selfCpuMs();
+    const auto start = Clock::now();
+    for (int j = 0; j < kPending; ++j) {
+        const auto t0 = Clock::now();
+        regclient::Sale s;
+        s.uuid = regclient::newUuid4();
+        s.datOdesl = regclient::localTimestamp(std::chrono::system_clock::now());
+        s.prvniZaslani = false;
+        s.dic = "CZ00000019";
+        s.idProvoz = "1" + std::to_string(j % 2);
+        s.idPokl = "K" + std::to_string(j % 3);
+        s.poradCis = "B3/" + std::to_string(j);
+        s.datTrzby = *regclient::localTimestamp("2017-01-10 10:00:00");
+        s.celkTrzba = "1234.50";
+        for (const char *a :
+             {"zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3", "cest_sluz",
+              "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct", "cerp_zuct"})
+            s.amounts.emplace_back(a, std::string_view(a) == "zakl_dan1"   ? "1000.00"
+                                      : std::string_view(a) == "dan1"      ? "210.00"
+                                      : std::string_view(a) == "cerp_zuct" ? "-80.00"
+                                                                           : "0.00");
+        const auto codes = regclient::computeCodes(cert.key(), regclient::pkpPlaintext(s));
+        const std::string xml = regclient::signEnvelope(
+            regclient::buildEnvelope(regclient::buildTrzba(s, codes), cert.certificateBase64()), cert.key());
+        const auto t1 = Clock::now();
+        const auto r = transport.post(setup->sim->url(), xml, 5000);
+        sign += t1 - t0;
+        post += Clock::now() - t1;
+        if (r.error != regclient::TransportError::None || r.body.find("fik=") == std::string::npos)
+            throw std::runtime_error("the bare loop's sale " + std::to_string(j) + " was not accepted");
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpuMs = selfCpuMs() - cpuBefore;
+    servers.end();
     using Ms = std::chrono::duration<double, std::milli>;
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["sales_per_s"] =
-        benchmark::Counter(static_cast<double>(kPending) * runs, benchmark::Counter::kIsRate);
-    state.counters["sign_ms"] = Ms(sign).count() / runs;
-    state.counters["https_ms"] = Ms(post).count() / runs;
+    signMs = Ms(sign).count();
+    httpsMs = Ms(post).count();
+    return seconds;
 }
-BENCHMARK(SignAndPostOnly)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Mode 3 and the bare loop in turns, the one first that went second the
+// time before, so that a change of the machine's load falls on both.
+void Mode3AgainstBareLoop(benchmark::State &state)
+{
+    static int round = 0;
+    for (auto _ : state) {
+        double dbMs = 0, eetMs = 0, signMs = 0, httpsMs = 0, mode3s = 0, bares = 0, mode3Cpu = 0, bareCpu = 0;
+        ServerCpu mode3Servers, bareServers;
+        try {
+            if (round++ % 2 == 0) {
+                mode3s = mode3(dbMs, eetMs, mode3Cpu, mode3Servers);
+                bares = bareLoop(signMs, httpsMs, bareCpu, bareServers);
+            } else {
+                bares = bareLoop(signMs, httpsMs, bareCpu, bareServers);
+                mode3s = mode3(dbMs, eetMs, mode3Cpu, mode3Servers);
+            }
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        state.counters["mode3_per_s"] = kPending / mode3s;
+        state.counters["bare_per_s"] = kPending / bares;
+        state.counters["ratio"] = bares / mode3s;
+        state.counters["mode3_db_ms"] = dbMs;
+        state.counters["mode3_eet_client_ms"] = eetMs;
+        state.counters["bare_sign_ms"] = signMs;
+        state.counters["bare_https_ms"] = httpsMs;
+        // CPU of each party, to tell a busy machine from a slow program.
+        state.counters["mode3_cpu_ms"] = mode3Cpu;
+        state.counters["mode3_sim_cpu_ms"] = mode3Servers.sim;
+        state.counters["mode3_dbserver_cpu_ms"] = mode3Servers.database;
+        state.counters["bare_cpu_ms"] = bareCpu;
+        state.counters["bare_sim_cpu_ms"] = bareServers.sim;
+    }
+}
+BENCHMARK(Mode3AgainstBareLoop)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "sender.h"
 
+#include "attempt.h"
+#include "claims.h"
 #include "config.h"
-#include "regclient/eetclient.h"
 #include "regclient/formats.h"
+#include "resend.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -13,28 +15,6 @@ namespace regpost {
 
 namespace {
 
-struct Amount {
-    const char *name;    // value name of SetHodnota
-    const char *column;  // column of eet
-};
-
-// In the order of the sale fields 4 to 16 and of the SetHodnota calls.
-constexpr std::array<Amount, 13> kAmounts{{
-    {"T_Zakl_DPH0", "zakl_nepodl_dph"},
-    {"T_Zakl_DPH1", "zakl_dan1"},
-    {"T_DPH1", "dan1"},
-    {"T_Zakl_DPH2", "zakl_dan2_sniz1"},
-    {"T_DPH2", "dan2_sniz1"},
-    {"T_Zakl_DPH3", "zakl_dan3_sniz2"},
-    {"T_DPH3", "dan3_sniz2"},
-    {"T_Cest_DPH", "cest_sluz"},
-    {"T_Pou_DPH1", "pouzit_zboz1"},
-    {"T_Pou_DPH2", "pouzit_zboz2"},
-    {"T_Pou_DPH3", "pouzit_zboz3"},
-    {"T_Urc_Cerp", "urceno_cerp_zuct"},
-    {"T_Cerp_Zuct", "cerp_zuct"},
-}};
-
 // Sales that wait for a re-send: failed a minute ago or earlier, or never
 // tried by a run that ended between the insert and the send (killed, power
 // cut, database lost). A sale carries no time of its insert; the cash
@@ -42,18 +22,6 @@ constexpr std::array<Amount, 13> kAmounts{{
 constexpr std::string_view kPending =
     "((not isnull(dat_odesl) and isnull(fik) and dat_odesl < date_sub(CURRENT_TIMESTAMP(), interval 1 minute))"
     " or (isnull(dat_odesl) and isnull(fik) and dat_trzby < date_sub(CURRENT_TIMESTAMP(), interval 1 minute)))";
-
-// What a send reads of a row.
-constexpr std::string_view kSaleColumns =
-    "id, idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, zakl_nepodl_dph, zakl_dan1, dan1, "
-    "zakl_dan2_sniz1, dan2_sniz1, zakl_dan3_sniz2, dan3_sniz2, cest_sluz, pouzit_zboz1, pouzit_zboz2, "
-    "pouzit_zboz3, urceno_cerp_zuct, cerp_zuct, dat_odesl";
-
-// What a row says while its first attempt is under way; it stays there when
-// the run ends before the outcome is known.
-constexpr std::string_view kUnfinished = "odeslání nebylo dokončeno, výsledek není znám";
-
-constexpr int kResendTimeoutMs = 5000;
 
 bool isDigit(char c)
 {
@@ -66,160 +34,6 @@ db::Connection connect(const Config &config, Timing &timing)
     db::Connection c;
     c.connect(config.database);
     return c;
-}
-
-regclient::EetClient makeClient(const EetSettings &s, int timeoutMs)
-{
-    regclient::EetClient client;
-    client.SetURL(s.url);
-    client.Timeout(timeoutMs);
-    client.DIC(s.dic);
-    client.CertHeslo(s.certHeslo);
-    client.CertSb(s.certSoubor);
-    client.ZjednodusenyRezim(false);
-    client.Overeni(s.overeni);
-    client.IDProvoz(s.idProvoz);
-    client.IDPokl(s.idKasa);
-    client.CaSoubor(s.caSoubor);
-    return client;
-}
-
-// The local moment in the client's form (with its offset) and as dat_odesl.
-struct Moment {
-    std::string withOffset;
-    db::DateTime local;
-};
-
-Moment now()
-{
-    Moment m;
-    m.withOffset = regclient::localTimestamp(std::chrono::system_clock::now());
-    m.local = db::DateTime::parse(std::string_view(m.withOffset).substr(0, 19)).value();
-    return m;
-}
-
-// An update of one row by id, its columns set one by one.
-class RowUpdate {
-public:
-    void set(const char *column, db::Param value)
-    {
-        sql_ += params_.empty() ? "update eet set " : ", ";
-        sql_ += column;
-        sql_ += " = ?";
-        params_.push_back(std::move(value));
-    }
-
-    void run(db::Connection &c, std::int64_t id, Timing &timing)
-    {
-        sql_ += " where id = ?";
-        params_.push_back(db::integer(id));
-        Timing::Scope t(timing.database);
-        c.execute(sql_, params_);
-    }
-
-private:
-    std::string sql_;
-    std::vector<db::Param> params_;
-};
-
-// Marks the start of an attempt at a row, so that a run that ends during
-// the exchange leaves it Failed and a re-send takes it a minute later. The
-// row is taken only while it is as the run read it (no FIK, the same time
-// of the latest attempt): of two runs that found it, on one server or on
-// two nodes of a cluster, only one gets it.
-bool claim(db::Connection &c, std::int64_t id, const std::optional<db::DateTime> &previous, const Moment &sending,
-           bool first, Timing &timing)
-{
-    std::vector<db::Param> p{db::Param{sending.local}, db::text(kUnfinished)};
-    std::string sql = "update eet set dat_odesl = ?, chyba = ?";
-    if (!first) {
-        sql += ", prvni_zaslani = ?";
-        p.push_back(db::text("N"));
-    }
-    sql += " where id = ? and isnull(fik) and dat_odesl <=> ?";
-    p.push_back(db::integer(id));
-    p.push_back(previous ? db::Param{*previous} : db::null());
-    Timing::Scope t(timing.database);
-    try {
-        return c.execute(sql, p) == 1;
-    } catch (const db::Error &e) {
-        // A cluster's certification conflict: another run's claim came first.
-        if (e.isConflict())
-            return false;
-        throw;
-    }
-}
-
-enum class Attempt { Accepted, Failed, TakenByAnotherRun };
-
-// One attempt at the sale of the current row; the outcome goes into the row.
-// Whatever the client throws is recorded in the row as well before it goes
-// on to the caller.
-Attempt sendCurrentRow(db::Connection &c, db::ResultSet &row, regclient::EetClient &client, bool first, Timing &timing)
-{
-    const std::int64_t id = row.toInt("id");
-    std::string refused;
-    for (const Amount &a : kAmounts) {
-        const std::string text = row.text(a.column);
-        const auto formatted = regclient::formatAmount(text);
-        // The client keeps an amount it refuses at its previous value, which
-        // would go out with this sale: such a sale must not be sent.
-        if (!formatted || client.SetHodnota(a.name, *formatted) != 0) {
-            refused = std::string("částku ") + a.column + " \"" + text + "\" nelze odeslat";
-            break;
-        }
-    }
-    const auto saleTime = row.toDateTime("dat_trzby");
-    const Moment sending = now();
-    const std::string receipt = row.text("uctenka_cislo");
-    const std::string totalText = row.text("celk_trzba");
-    const std::string total = regclient::formatAmount(totalText).value_or(totalText);
-
-    if (!claim(c, id, row.isNull("dat_odesl") ? std::nullopt : row.toDateTime("dat_odesl"), sending, first, timing))
-        return Attempt::TakenByAnotherRun;
-
-    RowUpdate u;
-    bool accepted = false;
-    if (refused.empty()) {
-        try {
-            Timing::Scope t(timing.eet);
-            ++timing.sales;
-            client.Odeslat(0, first, receipt, saleTime ? saleTime->toString() : std::string(), sending.withOffset,
-                           total);
-        } catch (const std::exception &e) {
-            RowUpdate failed;
-            if (!first)
-                failed.set("prvni_zaslani", db::text("N"));
-            failed.set("dat_odesl", db::Param{sending.local});
-            failed.set("chyba", db::text(e.what()));
-            try {
-                failed.run(c, id, timing);
-            } catch (const db::Error &) {
-                // The client's failure is the one to report.
-            }
-            throw;
-        }
-        u.set("uuid_zpravy", db::text(client.UUIDZpravy()));
-        accepted = !client.FIK().empty();
-        if (!first)
-            u.set("prvni_zaslani", db::text("N"));
-        u.set("pkpplain", db::text(client.PKPPlain()));
-        u.set("pkp", db::text(client.PKP()));
-        if (accepted)
-            u.set("fik", db::text(client.FIK()));
-        u.set("bkp", db::text(client.BKP()));
-        u.set("zprava_xml", db::text(client.ZpravaXML()));
-        if (accepted) {
-            const auto received = receptionTime(client.DatPrijeti());
-            u.set("dat_prijeti", received ? db::Param{*received} : db::null());
-        }
-    } else if (!first) {
-        u.set("prvni_zaslani", db::text("N"));
-    }
-    u.set("dat_odesl", db::Param{sending.local});
-    u.set("chyba", accepted ? db::null() : db::text(refused.empty() ? client.Chyba() : refused));
-    u.run(c, id, timing);
-    return accepted ? Attempt::Accepted : Attempt::Failed;
 }
 
 }  // namespace
@@ -280,12 +94,20 @@ std::string Sender::sendRow(std::int64_t id)
     }
     if (!row.next())
         return "zadna_data";
-    switch (sendCurrentRow(c, row, client, true, timing_)) {
-    case Attempt::Accepted: return client.FIK();
-    case Attempt::Failed: return client.PKP();
-    case Attempt::TakenByAnotherRun: break;
+    const PendingSale sale = readSale(row);
+    if (claimSales(c, {&sale, 1}, now().local, true, timing_).empty())
+        return "zadna_data";
+    const Outcome o = attemptSale(client, sale, true, timing_);
+    if (o.failure) {
+        try {
+            recordOutcomes(c, {&o, 1}, timing_);
+        } catch (const db::Error &) {
+            // The client's failure is the one to report.
+        }
+        std::rethrow_exception(o.failure);
     }
-    return "zadna_data";
+    recordOutcomes(c, {&o, 1}, timing_);
+    return o.answer;
 }
 
 int Sender::countPending(bool all)
@@ -306,7 +128,6 @@ int Sender::resendPending(bool all)
     if (!config)
         return -1;
 
-    regclient::EetClient client = makeClient(config->eet, kResendTimeoutMs);
     db::Connection c = connect(*config, timing_);
     const std::string where = std::string(kPending) + (all ? "" : " and idprovoz = ?");
     db::ResultSet rows;
@@ -319,14 +140,11 @@ int Sender::resendPending(bool all)
                              {db::text(config->eet.idProvoz)});
     }
 
-    int accepted = 0;
-    while (rows.next()) {
-        client.IDProvoz(rows.text("idprovoz"));
-        client.IDPokl(rows.text("idkasa"));
-        if (sendCurrentRow(c, rows, client, false, timing_) == Attempt::Accepted)
-            ++accepted;
-    }
-    return accepted;
+    std::vector<PendingSale> sales;
+    sales.reserve(rows.rowCount());
+    while (rows.next())
+        sales.push_back(readSale(rows));
+    return resendSales(c, config->eet, sales, timing_);
 }
 
 std::optional<db::DateTime> parseSaleTime(std::string_view text)

@@ -3,7 +3,11 @@
 #include "dbfixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <map>
 #include <set>
+#include <thread>
 
 using namespace regpost_test;
 using eetsim_test::LogField;
@@ -208,6 +212,128 @@ TEST_F(RegpostResend, RunsSideBySideSendEachSaleOnce)
         receipts.insert(sent[LogField::kPoradCis]);
     EXPECT_EQ(receipts.size(), 6u);
     EXPECT_EQ(std::set<std::string>(receipts.begin(), receipts.end()).size(), 6u);
+}
+
+// Pending sales over a minute old, receipts "<prefix><n>" for n in 1..count;
+// every seventh one ("-TEMP") the service refuses for a while.
+void insertPending(db::Connection &c, int count, const std::string &prefix, const std::string &suffix = "")
+{
+    c.execute("insert into eet (idkasa, idprovoz, uctenka_cislo, dat_trzby, celk_trzba, zakl_dan1, dan1, "
+              "dat_odesl, pkp, chyba) "
+              "select 'K1', '11', concat(?, seq, if(seq % 7 = 0, '-TEMP', ''), ?), '2017-01-10 10:00:00', 121, "
+              "100, 21, now() - interval 2 minute, 'old', 'old' from seq_1_to_" +
+                  std::to_string(count),
+              {db::text(prefix), db::text(suffix)});
+}
+
+// Over many batches, with refusals among the acceptances, as two runs take
+// turns with the rows: each accepted sale went out once, and each row holds
+// the outcome of its own sale.
+TEST_F(RegpostResend, RunsSideBySideSendEachOfManySalesOnce)
+{
+    constexpr int kSales = 150;
+    startSim();
+    configure();
+    insertPending(database.connection(), kSales, "many-");
+    RegpostFolder second;
+    second.writeIni(readAll(folder.ini()));
+    ::chmod(second.ini().c_str(), 0600);
+
+    const auto a = folder.start("3|true");
+    const auto b = second.start("3|true");
+    const auto ra = folder.finish(a);
+    const auto rb = second.finish(b);
+
+    ASSERT_EQ(ra.exitCode, 0) << ra.errors;
+    ASSERT_EQ(rb.exitCode, 0) << rb.errors;
+    const int refused = kSales / 7;
+    EXPECT_EQ(std::stoi(ra.answer()) + std::stoi(rb.answer()), kSales - refused);
+    std::map<std::string, std::vector<std::string>> fiks;
+    for (const auto &sent : simLog())
+        fiks[sent[LogField::kPoradCis]].push_back(sent[LogField::kFik]);
+    EXPECT_EQ(fiks.size(), static_cast<std::size_t>(kSales - refused));
+    auto r = rows();
+    ASSERT_EQ(r.rowCount(), static_cast<std::size_t>(kSales));
+    while (r.next()) {
+        const std::string receipt = r.text("uctenka_cislo");
+        SCOPED_TRACE(receipt);
+        EXPECT_EQ(r.text("prvni_zaslani"), "N");
+        if (receipt.ends_with("-TEMP")) {
+            EXPECT_TRUE(r.isNull("fik"));
+            EXPECT_NE(r.text("chyba").find("kod -1"), std::string::npos) << r.text("chyba");
+            continue;
+        }
+        ASSERT_EQ(fiks[receipt].size(), 1u) << "sent once";
+        EXPECT_EQ(r.text("fik"), fiks[receipt].front());
+        EXPECT_TRUE(r.isNull("chyba"));
+        EXPECT_FALSE(r.isNull("dat_prijeti"));
+    }
+}
+
+// A run killed while it sends leaves every row Accepted with the FIK the
+// service gave, or Failed, to be sent by a later run: no sale is lost, and
+// a sale whose FIK was stored is not sent again.
+TEST_F(RegpostResend, AKilledRunLosesNoSale)
+{
+    constexpr int kSales = 200;
+    eetsim_test::SimOptions o;
+    o.delayMs = 20;
+    startSim(o);
+    configure();
+    insertPending(database.connection(), kSales, "killed-", "-DELAY");
+
+    const auto started = folder.start("3|true");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (simLog().size() < 30 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(started.first, SIGKILL);
+    folder.finish(started);
+    // The statement it sent last may still be under way on the server.
+    auto &c = database.connection();
+    for (int i = 0; i < 1000; ++i) {
+        auto others = c.query("select count(*) as n from information_schema.processlist "
+                              "where id <> connection_id() and db = database()");
+        if (others.next() && others.toInt("n") == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    std::map<std::string, std::string> firstRun;
+    for (const auto &sent : simLog())
+        firstRun[sent[LogField::kPoradCis]] = sent[LogField::kFik];
+    ASSERT_GE(firstRun.size(), 30u);
+    std::set<std::string> stored;
+    {
+        auto r = rows();
+        while (r.next()) {
+            const std::string receipt = r.text("uctenka_cislo");
+            SCOPED_TRACE(receipt);
+            if (r.isNull("fik")) {
+                EXPECT_FALSE(r.isNull("dat_odesl"));
+                EXPECT_FALSE(r.isNull("chyba"));
+                continue;
+            }
+            stored.insert(receipt);
+            EXPECT_EQ(r.text("fik"), firstRun[receipt]);
+            EXPECT_TRUE(r.isNull("chyba"));
+            EXPECT_FALSE(r.isNull("dat_prijeti"));
+        }
+    }
+
+    // A minute later the rest goes out.
+    c.execute("update eet set dat_odesl = now() - interval 61 second where fik is null");
+    c.execute("update eet set uctenka_cislo = replace(uctenka_cislo, '-TEMP', '') where fik is null");
+    const auto again = folder.run("3|true");
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(std::stoi(again.answer()), kSales - static_cast<int>(stored.size()));
+
+    std::map<std::string, int> sends;
+    for (const auto &sent : simLog())
+        ++sends[sent[LogField::kPoradCis]];
+    for (const std::string &receipt : stored)
+        EXPECT_EQ(sends[receipt], 1) << receipt << " was stored as accepted and sent again";
+    auto r = rows("isnull(fik) or chyba is not null");
+    EXPECT_EQ(r.rowCount(), 0u) << "every sale accepted in the end";
 }
 
 }  // namespace
