@@ -26,6 +26,7 @@ say() {
 }
 
 start_program() {
+  [ -z "$stage" ] || rm -rf "$stage"
   # Our lock must go first, or the program would find itself still running.
   [ "$locked" = 1 ] && exec 9<&-
   locked=0
