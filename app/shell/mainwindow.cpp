@@ -246,8 +246,11 @@ void MainWindow::loadStoredSettings()
 
 void MainWindow::finishStart()
 {
-    applyColours();                                                                                                 // 1
-    toolsPanel_->about()->setVersionText(QStringLiteral("interní název: tilo05\nverze: ") + appcommon::version());  // 2
+    applyColours();  // 1
+    // 2; the build is the program file's time, the version the update compares.
+    toolsPanel_->about()->setVersionText(
+        QStringLiteral("interní název: tilo05\nverze: ") + appcommon::version() + QStringLiteral("\nsestavení: ") +
+        QFileInfo(options_.programFile).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     refreshBalance();  // 3 (no warning: the splash is still up)
     // 4
     openList(view(shell::List::Selection), registry::selectionAtStart(currentCentre_, period()));

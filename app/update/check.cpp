@@ -70,12 +70,12 @@ CheckResult Aktualizaceprogr(const CheckRequest &request)
         const QString versionFile = dir.filePath(kVersionFile);
         const bool downloaded = ftp.download(kVersionFile, versionFile, request.versionFileLimit);
         steps << ftp.message();
+        const QString program = programVersion(request.programFile);
         bool read = false;
         const QByteArray content =
             downloaded ? readSmallFile(versionFile, request.versionFileLimit, &read) : QByteArray();
         const std::optional<QString> internet = read ? internetVersion(content) : std::nullopt;
         if (internet) {
-            const QString program = programVersion(request.programFile);
             writeLog(logs.verze,
                      {QStringLiteral("Verze programu: ") + program, QStringLiteral("Verze internet: ") + *internet});
             // An empty version (no third field) is never newer; anything
@@ -104,7 +104,18 @@ CheckResult Aktualizaceprogr(const CheckRequest &request)
                 if (signed_) {
                     const Verification v = key.verify(installer, signature);
                     steps << v.message;
-                    if (v.ok) {
+                    // The version file is not signed: whoever controls the
+                    // server folder could serve an old genuine installer as
+                    // new. The build time in the signed header decides.
+                    const std::optional<QString> built = v.ok ? installerBuildTime(v.head) : std::nullopt;
+                    if (v.ok && !built) {
+                        steps << QStringLiteral("Soubor %1 neuvádí čas svého sestavení; aktualizace se neprovede.")
+                                     .arg(kInstaller);
+                    } else if (v.ok && !isNewer(*built, program)) {
+                        steps << QStringLiteral("Soubor %1 je sestaven %2, není novější než běžící program (%3); "
+                                                "aktualizace se neprovede.")
+                                     .arg(kInstaller, *built, program);
+                    } else if (v.ok) {
                         result.code = QStringLiteral("A");
                         result.installerDigest = v.digest;
                     }

@@ -9,6 +9,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+
 namespace update {
 
 namespace {
@@ -90,11 +92,14 @@ Verification MakerKey::verify(const QString &file, const QString &signatureFile)
             break;
         ok = EVP_DigestVerifyUpdate(verifyCtx.get(), chunk.constData(), size_t(n)) == 1;
         digest.addData(QByteArrayView(chunk.constData(), n));
+        if (v.head.size() < kHeadBytes)
+            v.head += QByteArrayView(chunk.constData(), std::min(n, kHeadBytes - v.head.size()));
     }
     ok = ok && EVP_DigestVerifyFinal(verifyCtx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
                                      size_t(signature.size())) == 1;
     ERR_clear_error();
     if (!ok) {
+        v.head.clear();
         v.message = QStringLiteral("Podpis souboru %1 neodpovídá klíči výrobce; soubor se nespustí.")
                         .arg(QFileInfo(file).fileName());
         return v;

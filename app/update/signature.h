@@ -18,7 +18,12 @@ struct Verification {
     bool ok = false;
     QString message;    // what the check found, for the log
     QByteArray digest;  // SHA-256 of the file that was checked
+    QByteArray head;    // its first kHeadBytes, read in the same pass as the proof
 };
+
+// How much of a verified file is kept for reading its header: what is read
+// there is what the signature covered, not a later state of the file.
+inline constexpr qint64 kHeadBytes = 4096;
 
 class MakerKey {
 public:

@@ -59,6 +59,22 @@ bool isVersionTime(const QString &version)
            QTime::fromString(version.mid(11), QStringLiteral("HH:mm:ss")).isValid();
 }
 
+std::optional<QString> installerBuildTime(const QByteArray &head)
+{
+    static const QByteArray prefix("# build-time: ");
+    const QList<QByteArray> lines = head.split('\n');
+    // The third line must end inside the head, or it could be cut short.
+    if (lines.size() < 4)
+        return std::nullopt;
+    const QByteArray &line = lines.at(2);
+    if (!line.startsWith(prefix) || line.size() != prefix.size() + 19)
+        return std::nullopt;
+    const QString time = QString::fromLatin1(line.mid(prefix.size()));
+    if (!isVersionTime(time))
+        return std::nullopt;
+    return time;
+}
+
 QString programVersion(const QString &programFile)
 {
     return QFileInfo(programFile).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

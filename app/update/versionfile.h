@@ -18,6 +18,11 @@ std::optional<QString> internetVersion(const QByteArray &content);
 // "GARBAGE" is greater than every date.
 bool isVersionTime(const QString &version);
 
+// The build time the installer carries in its header, which the maker's
+// signature covers: the third line is exactly
+// "# build-time: yyyy-mm-dd hh:mm:ss". Nothing when it is missing or not a time.
+std::optional<QString> installerBuildTime(const QByteArray &head);
+
 // The modification time of the program file, "yyyy-mm-dd hh:mm:ss".
 QString programVersion(const QString &programFile);
 

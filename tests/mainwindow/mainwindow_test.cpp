@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -81,7 +82,9 @@ private slots:
         QCOMPARE(w->currentRow(shell::List::Selection), 2);
         QCOMPARE(w->receiptTypes(), QStringList{QStringLiteral("PT Tržba;211;;;;0;;A")});
         QCOMPARE(w->expenditureTypes().size(), 1);
-        QCOMPARE(control<QLabel>(*w, "versionLabel")->text(), QStringLiteral("interní název: tilo05\nverze: 0.9.0.0"));
+        QCOMPARE(control<QLabel>(*w, "versionLabel")->text(),
+                 QStringLiteral("interní název: tilo05\nverze: 0.9.0.0\nsestavení: ") +
+                     QFileInfo(folder.programFile).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         QVERIFY(!w->splashShowing());
         // The start record was written.
         QCOMPARE(t.connection().query("select count(*) from historiem").next(), true);

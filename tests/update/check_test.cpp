@@ -109,7 +109,7 @@ const QString kOneSecondNewer = QStringLiteral("2024-03-05 08:30:16");
 
 struct PublishedCase {
     const char *name;
-    std::function<void(const UpdateFolder &)> publish;
+    std::function<void(UpdateFolder &)> publish;
     const char *expected;
 };
 
@@ -119,40 +119,40 @@ TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
 {
     const PublishedCase cases[] = {
         {"a newer installer signed by the maker",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
          },
          "A"},
         {"the same version",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kProgramVersion);
              f.publishInstaller(Keys::get().makerPrivate());
          },
          "N"},
         {"an older version",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(QStringLiteral("2023-12-31 23:59:59"));
              f.publishInstaller(Keys::get().makerPrivate());
          },
          "N"},
         {"a second line of two TAB fields",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersion("Pokladna\ntilo05\t2099-01-01 00:00:00\n");
              f.publishInstaller(Keys::get().makerPrivate());
          },
          "N"},
         {"one line only",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersion("tilo05\t0.9\t2099-01-01 00:00:00\n");
              f.publishInstaller(Keys::get().makerPrivate());
          },
          "E"},
-        {"no version file", [](const UpdateFolder &) {}, "E"},
+        {"no version file", [](UpdateFolder &) {}, "E"},
         // A folder that cannot be entered does not matter: the files are
         // looked for where the login left the session.
         {"no folder kelmar/varnel05, the files in the login folder",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
              for (const char *name : {"setuptilo.ver", "setuptilo.exe", "setuptilo.exe.sig"})
@@ -161,34 +161,54 @@ TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
          },
          "A"},
         {"an installer changed after it was signed",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
              writeFile(f.published(QStringLiteral("setuptilo.exe")), "#!/bin/sh\nrm -rf \"$HOME\"\n");
          },
          "E"},
         {"an installer signed by another key",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().otherPrivate());
          },
          "E"},
         {"an installer without a signature",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
              QFile::remove(f.published(QStringLiteral("setuptilo.exe.sig")));
          },
          "E"},
+        // Whoever controls the server folder can publish any version file;
+        // the signed header of the installer says how old it really is.
+        {"an old genuine installer under a newer version file",
+         [](UpdateFolder &f) {
+             f.publishVersionBuilt(QStringLiteral("2099-01-01 00:00:00"));
+             f.publishInstaller(Keys::get().makerPrivate(), QStringLiteral("2023-12-31 23:59:59"));
+         },
+         "E"},
+        {"a genuine installer as old as the program",
+         [](UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate(), kProgramVersion);
+         },
+         "E"},
+        {"a genuine installer without its build time",
+         [](UpdateFolder &f) {
+             f.publishVersionBuilt(kOneSecondNewer);
+             f.publishInstaller(Keys::get().makerPrivate(), QStringLiteral("2099-13-01 00:00:00"));
+         },
+         "E"},
         {"no maker's key configured",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
              UpdateFolder::setLogOn(f.sharedFile(), {{"UpdateKey", QString()}});
          },
          "E"},
         {"the maker's key configured but missing",
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              f.publishInstaller(Keys::get().makerPrivate());
              QFile::remove(f.inProgram(QStringLiteral("maker-pub.pem")));
@@ -217,6 +237,24 @@ TEST(UpdateCheck, DecidesByWhatIsPublishedAndKeepsOnlyAProvenInstaller)
         }
         expectPasswordNowhere(folder, output);
     }
+}
+
+TEST(UpdateCheck, RefusesAGenuineInstallerNotNewerThanTheProgramAndSaysWhy)
+{
+    UpdateFolder folder;
+    FtpServer server(folder.serverRoot());
+    folder.configure(server.port());
+    folder.publishVersionBuilt(QStringLiteral("2099-01-01 00:00:00"));
+    folder.publishInstaller(Keys::get().makerPrivate(), QStringLiteral("2023-12-31 23:59:59"));
+
+    EXPECT_EQ(runCheck(folder).code, QLatin1String("E"));
+
+    const QStringList steps = logLines(folder, QStringLiteral("../ftplog/vvarnel.log"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("Podpis souboru setuptilo.exe ověřen klíčem výrobce.")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("Soubor setuptilo.exe je sestaven 2023-12-31 23:59:59, není novější "
+                                              "než běžící program (2024-03-05 08:30:15); aktualizace se neprovede.")))
+        << steps.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.inProgram(QStringLiteral("setuptilo.exe"))));
 }
 
 TEST(UpdateCheck, LogsEveryStepAndFallsBackToPlainFtpWithoutTls)
@@ -546,7 +584,7 @@ TEST(UpdateCheck, ADownloadStopsAtItsCapAndLeavesNothingBehind)
     const struct {
         const char *name;
         bool hideSize;
-        std::function<void(const UpdateFolder &)> publish;
+        std::function<void(UpdateFolder &)> publish;
         qint64 installerLimit;
         const char *expected;
         const char *refusedFile;  // null when nothing is refused
@@ -554,22 +592,22 @@ TEST(UpdateCheck, ADownloadStopsAtItsCapAndLeavesNothingBehind)
         bool stoppedMidway;  // the server saw the transfer broken off
     } cases[] = {
         {"a version file one byte over 4 KiB, its size told", false,
-         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
+         [](UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
          update::kInstallerLimit, "E", "setuptilo.ver", update::kVersionFileLimit, false},
         {"a version file one byte over 4 KiB, its size hidden", true,
-         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
+         [](UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit + 1)); },
          update::kInstallerLimit, "E", "setuptilo.ver", update::kVersionFileLimit, false},
         {"a version file of 4 KiB exactly, its size hidden", true,
-         [](const UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit)); },
+         [](UpdateFolder &f) { f.publishVersion(versionFileOfSize(update::kVersionFileLimit)); },
          update::kInstallerLimit, "A", nullptr, 0, false},
         {"an installer one byte over 256 MiB, its size told", false,
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit + 1);
          },
          update::kInstallerLimit, "E", "setuptilo.exe", update::kInstallerLimit, false},
         {"an installer of 256 MiB behind a cap of 64 KiB, its size hidden", true,
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit);
          },
@@ -577,7 +615,7 @@ TEST(UpdateCheck, ADownloadStopsAtItsCapAndLeavesNothingBehind)
         // The data of active mode under TLS comes through the relay, which
         // must let go as the transfer is broken off.
         {"the same in active mode", true,
-         [](const UpdateFolder &f) {
+         [](UpdateFolder &f) {
              f.publishVersionBuilt(kOneSecondNewer);
              publishSparse(f.published(QStringLiteral("setuptilo.exe")), update::kInstallerLimit);
              UpdateFolder::setLogOn(f.sharedFile(), {{"FTPpassive", QStringLiteral("false")}});

@@ -173,6 +173,7 @@ private:
 class UpdateFolder {
 public:
     explicit UpdateFolder(const QDateTime &programTime = QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)))
+        : built_(programTime.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
     {
         QDir(base()).mkpath(QStringLiteral("pokladna"));
         QDir(base()).mkpath(QStringLiteral("ftp/kelmar/varnel05"));
@@ -222,17 +223,21 @@ public:
         writeFile(published(QStringLiteral("setuptilo.ver")), content);
     }
     // A version file of the usual form built at `built`.
-    void publishVersionBuilt(const QString &built) const
+    void publishVersionBuilt(const QString &built)
     {
+        built_ = built;
         publishVersion("Pokladna\r\ntilo05\t0.9.0.0\t" + built.toUtf8() + " CET\tsetuptilo.exe\r\n");
     }
     // An installer that writes its arguments, one a line, into recordFile(),
-    // signed with the given key.
-    QByteArray publishInstaller(const QString &signingKey) const
+    // signed with the given key. Its header carries `built`, by default the
+    // time of the last version file published (one second after the
+    // program's time before any).
+    QByteArray publishInstaller(const QString &signingKey, const QString &built = {}) const
     {
         const QByteArray record = QFile::encodeName(recordFile());
         const QByteArray script =
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".part' && mv '" + record + ".part' '" + record + "'\n";
+            "#!/bin/sh\n# setuptilo test\n# build-time: " + (built.isNull() ? built_ : built).toUtf8() +
+            "\nprintf '%s\\n' \"$@\" > '" + record + ".part' && mv '" + record + ".part' '" + record + "'\n";
         writeFile(published(QStringLiteral("setuptilo.exe")), script);
         Keys::sign(signingKey, published(QStringLiteral("setuptilo.exe")),
                    published(QStringLiteral("setuptilo.exe.sig")));
@@ -258,6 +263,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString built_;
 };
 
 inline QByteArray sha256(const QByteArray &data)
