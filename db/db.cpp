@@ -575,8 +575,8 @@ MYSQL *Connection::openAnyNode(const ConnectOptions &o)
     const std::size_t first = serverIndex_ < nodes.size() ? serverIndex_ : 0;
     std::optional<Error> firstError;
     std::string tried;
-    // The node in use first (it may be back already), then the others in
-    // the configured order.
+    // The node in use first (a restarted server is back at once), then the
+    // ones after it in the configured order, round to the start.
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::size_t index = (first + i) % nodes.size();
         try {

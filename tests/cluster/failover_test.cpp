@@ -105,8 +105,9 @@ TEST(ClusterFailover, WorkstationAndSenderGoOnOnAnotherNodeWhenTheirsIsKilled)
     const QString w = QStringLiteral("_pokl02");
     int attempts = 0;
     for (int i = 1; i <= kVouchers; ++i) {
-        if (i == kKillAfter + 1)
+        if (i == kKillAfter + 1) {
             ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        }
         const QString text = QStringLiteral("f-%1").arg(i);
         for (bool stored = false; !stored;) {
             ASSERT_LT(++attempts, kVouchers * 5) << "the workstation does not get on";
