@@ -329,6 +329,9 @@ constexpr std::chrono::seconds kIdleCheck{2};
 // After an opening that waited in vain the next statements fail at once for
 // this long, so that one action does not wait for the server per statement.
 constexpr std::chrono::seconds kReopenPause{3};
+// A Galera node that is not synced with the cluster (the server's own code
+// for it: "WSREP has not yet prepared node for application use").
+constexpr unsigned kNodeNotReady = 1047;
 
 std::string codeSuffix(const Error &e)
 {
@@ -339,7 +342,77 @@ const char *const kTransactionCutShort =
     "Spojení s databázovým serverem bylo přerušeno uprostřed transakce; server ji zrušil celou, nic z ní "
     "nebylo uloženo.";
 
-MYSQL *openHandle(const ConnectOptions &o)
+// The session's TLS, checked once more after the handshake: a client
+// library that was asked for TLS and still connected in clear must not be
+// believed.
+void requireEncrypted(MYSQL *m, const ServerAddress &at)
+{
+    const char *cipher = mysql_get_ssl_cipher(m);
+    if (!cipher || !*cipher)
+        throw Error("Databázový server " + at.toString() +
+                        " nenabízí šifrované spojení (TLS), které nastavení SSL=1 vyžaduje; bez šifrování se "
+                        "nepřipojím.",
+                    Error::kTlsRefused);
+}
+
+Error tlsRefused(const Error &e, const ServerAddress &at)
+{
+    return Error("Šifrované spojení (TLS) s databázovým serverem " + at.toString() +
+                     " se nepodařilo navázat: server ho nenabízí, nebo jeho certifikát nevydala certifikační autorita "
+                     "ze souboru SSLCA, nebo nezní na jméno \"" +
+                     at.host + "\". Bez ověřeného šifrování se nepřipojím. (" + e.what() + ")",
+                 Error::kTlsRefused);
+}
+
+void requireReadable(const std::string &file, const char *key)
+{
+    if (file.empty())
+        return;
+    std::FILE *f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        throw Error(std::string("Soubor \"") + file + "\" (" + key + ") nelze přečíst: " + std::strerror(errno) + ".");
+    std::fclose(f);
+}
+
+// The first value of a statement's answer; nothing when the server refuses
+// the statement itself (one that does not know the variable).
+std::optional<std::string> firstValue(MYSQL *m, std::string_view sql)
+{
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+        const Error e = clientError(m);
+        if (e.isConnectionLost())
+            throw e;
+        return std::nullopt;
+    }
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> res(mysql_store_result(m), &mysql_free_result);
+    if (!res)
+        return std::nullopt;
+    MYSQL_ROW row = mysql_fetch_row(res.get());
+    if (!row || mysql_num_fields(res.get()) == 0)
+        return std::string();
+    const unsigned column = mysql_num_fields(res.get()) - 1;
+    return row[column] ? std::string(row[column]) : std::string();
+}
+
+// A Galera node outside the cluster's primary part takes logins but refuses
+// every statement: with other nodes to go to it counts as unreachable. Reads
+// on a node wait for what the cluster committed before them, so a commit made
+// through a node that died is seen when it is looked up here.
+void checkClusterNode(MYSQL *m, const ServerAddress &at)
+{
+    const auto wsrepOn = firstValue(m, "select @@global.wsrep_on");
+    if (!wsrepOn || (*wsrepOn != "1" && *wsrepOn != "ON"))
+        return;
+    const auto ready = firstValue(m, "show status like 'wsrep_ready'");
+    if (ready && *ready != "ON")
+        throw Error("Uzel clusteru " + at.toString() + " není připraven k práci (wsrep_ready " + *ready + ").",
+                    kNodeNotReady);
+    static constexpr std::string_view causal = "set session wsrep_sync_wait = 1";
+    if (mysql_real_query(m, causal.data(), causal.size()) != 0)
+        throw clientError(m);
+}
+
+MYSQL *openHandle(const ConnectOptions &o, const ServerAddress &at)
 {
     // Without a limit the client library waits for a silent server for ever.
     if (o.connectTimeoutSeconds == 0 || o.readTimeoutSeconds == 0 || o.writeTimeoutSeconds == 0)
@@ -356,8 +429,8 @@ MYSQL *openHandle(const ConnectOptions &o)
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Compression trades processor time for bandwidth; over the loopback
     // there is no bandwidth to save (a million-line list takes twice as long).
-    const bool local = o.host.empty() || o.host == "localhost" || o.host == "127.0.0.1" || o.host == "::1" ||
-                       o.host.starts_with("127.");
+    const bool local = at.host.empty() || at.host == "localhost" || at.host == "127.0.0.1" || at.host == "::1" ||
+                       at.host.starts_with("127.");
     if (o.compress && !local)
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
     const unsigned localInfile = o.localInfile ? 1 : 0;
@@ -365,20 +438,52 @@ MYSQL *openHandle(const ConnectOptions &o)
     // The configured port must be honoured even for "localhost" (the client
     // library would take its default socket otherwise); a socket is used
     // only when one is named.
-    const bool viaSocket = !o.unixSocket.empty() && (o.host.empty() || o.host == "localhost");
+    // only when one is named. TLS goes over TCP, where its name is checked.
+    const bool viaSocket = !o.tls && !o.unixSocket.empty() && (at.host.empty() || at.host == "localhost");
     if (!viaSocket) {
         const unsigned protocol = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     }
+    if (o.tls) {
+        // Enforced: a server without TLS fails the handshake instead of
+        // being talked to in clear; verified: the certificate must come
+        // from the CA and be made out to the host name connected to.
+        const my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!o.tlsCaFile.empty())
+            mysql_optionsv(m, MYSQL_OPT_SSL_CA, o.tlsCaFile.c_str());
+        if (!o.tlsCertFile.empty())
+            mysql_optionsv(m, MYSQL_OPT_SSL_CERT, o.tlsCertFile.c_str());
+        if (!o.tlsKeyFile.empty())
+            mysql_optionsv(m, MYSQL_OPT_SSL_KEY, o.tlsKeyFile.c_str());
+    }
     const Clock::time_point started = Clock::now();
-    if (!mysql_real_connect(m, o.host.c_str(), o.user.c_str(), o.password.c_str(),
-                            o.database.empty() ? nullptr : o.database.c_str(), o.port,
-                            viaSocket ? o.unixSocket.c_str() : nullptr, 0)) {
-        Error e = explainTimeout(clientError(m, "cannot connect to the database server"), started, timeout, timeout);
+    try {
+        if (!mysql_real_connect(m, at.host.c_str(), o.user.c_str(), o.password.c_str(),
+                                o.database.empty() ? nullptr : o.database.c_str(), at.port,
+                                viaSocket ? o.unixSocket.c_str() : nullptr, 0)) {
+            const Error e = clientError(m, "cannot connect to the database server");
+            if (o.tls && e.isTlsRefused())
+                throw tlsRefused(e, at);
+            throw explainTimeout(e, started, timeout, timeout);
+        }
+        if (o.tls)
+            requireEncrypted(m, at);
+        if (!o.fallbacks.empty())
+            checkClusterNode(m, at);
+    } catch (...) {
         mysql_close(m);
-        throw e;
+        throw;
     }
     return m;
+}
+
+// Worth trying the next node for: this one is away, not answering or not
+// part of the cluster. A refused login or certificate is not.
+bool tryNextNode(const Error &e)
+{
+    return e.isConnectionLost() || e.code() == kNodeNotReady;
 }
 
 }  // namespace
@@ -405,6 +510,9 @@ Connection &Connection::operator=(Connection &&other) noexcept
         options_ = std::move(other.options_);
         sessionSetup_ = std::move(other.sessionSetup_);
         waiter_ = std::move(other.waiter_);
+        server_ = std::move(other.server_);
+        serverIndex_ = other.serverIndex_;
+        serverChanged_ = std::move(other.serverChanged_);
         lost_ = std::exchange(other.lost_, false);
         lostTransaction_ = std::exchange(other.lostTransaction_, false);
         lastUsed_ = other.lastUsed_;
@@ -454,10 +562,53 @@ auto Connection::waitFor(F &&call) const -> decltype(call())
 void Connection::connect(const ConnectOptions &o)
 {
     close();
-    handle_ = waitFor([&] { return openHandle(o); });
+    requireReadable(o.tls ? o.tlsCaFile : std::string(), "SSLCA");
+    requireReadable(o.tls ? o.tlsCertFile : std::string(), "SSLCert");
+    requireReadable(o.tls ? o.tlsKeyFile : std::string(), "SSLKey");
+    serverIndex_ = 0;
+    handle_ = waitFor([&] { return openAnyNode(o); });
     options_ = o;
     readTimeoutSeconds_ = o.readTimeoutSeconds;
     writeTimeoutSeconds_ = o.writeTimeoutSeconds;
+    noteServer(serverIndex_, true);
+}
+
+MYSQL *Connection::openAnyNode(const ConnectOptions &o)
+{
+    std::vector<ServerAddress> nodes{ServerAddress{o.host, o.port}};
+    nodes.insert(nodes.end(), o.fallbacks.begin(), o.fallbacks.end());
+    const std::size_t first = serverIndex_ < nodes.size() ? serverIndex_ : 0;
+    std::optional<Error> firstError;
+    std::string tried;
+    // The node in use first (a restarted server is back at once), then the
+    // ones after it in the configured order, round to the start.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::size_t index = (first + i) % nodes.size();
+        try {
+            MYSQL *m = openHandle(o, nodes[index]);
+            serverIndex_ = index;
+            return m;
+        } catch (const Error &e) {
+            if (nodes.size() == 1)
+                throw;
+            if (!tryNextNode(e))
+                throw;
+            if (!firstError)
+                firstError = e;
+            tried += (tried.empty() ? "" : ", ") + nodes[index].toString();
+        }
+    }
+    throw Error(std::string(firstError->what()) + " [nedostupné servery: " + tried + "]", firstError->code());
+}
+
+void Connection::noteServer(std::size_t index, bool atConnect)
+{
+    std::vector<ServerAddress> nodes{ServerAddress{options_.host, options_.port}};
+    nodes.insert(nodes.end(), options_.fallbacks.begin(), options_.fallbacks.end());
+    const ServerAddress before = atConnect ? nodes.front() : server_;
+    server_ = nodes.at(index);
+    if (!(before == server_) && serverChanged_)
+        serverChanged_(before, server_);
 }
 
 void Connection::close()
@@ -496,8 +647,11 @@ void Connection::markLost() noexcept
     lost_ = true;
 }
 
-Error Connection::failed(const Error &e, TimePoint started)
+Error Connection::failed(const Error &reported, TimePoint started)
 {
+    // Over TLS the client library reports a connection the server closed as
+    // a TLS error; on an open session it means what 2013 means.
+    const Error e = reported.isTlsRefused() ? Error(reported.what(), Error::kServerLost) : reported;
     if (!e.isConnectionLost())
         return explainTimeout(e, started, readTimeoutSeconds_, writeTimeoutSeconds_);
     markLost();
@@ -530,7 +684,7 @@ void Connection::reopen()
                     Error::kServerLost);
     const Clock::time_point started = Clock::now();
     try {
-        handle_ = waitFor([&] { return openHandle(options_); });
+        handle_ = waitFor([&] { return openAnyNode(options_); });
         runSessionSetup();
     } catch (const Error &e) {
         if (handle_)
@@ -549,6 +703,7 @@ void Connection::reopen()
         throw Error("Spojení s databázovým serverem se nepodařilo obnovit: " + what, e.code());
     }
     lost_ = false;
+    noteServer(serverIndex_, false);
 }
 
 MYSQL *Connection::live()
@@ -974,6 +1129,68 @@ std::string quoteIdentifier(std::string_view name)
     quoted += name;
     quoted += '`';
     return quoted;
+}
+
+std::string ServerAddress::toString() const
+{
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::vector<ServerAddress> parseServerList(std::string_view text, unsigned defaultPort)
+{
+    std::vector<ServerAddress> list;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string_view entry = text.substr(start, comma - start);
+        start = comma + 1;
+        while (!entry.empty() && std::isspace(static_cast<unsigned char>(entry.front())))
+            entry.remove_prefix(1);
+        while (!entry.empty() && std::isspace(static_cast<unsigned char>(entry.back())))
+            entry.remove_suffix(1);
+        if (entry.empty())
+            continue;
+        const auto bad = [&] {
+            return Error("Server \"" + std::string(entry) + "\" nelze přečíst (čekám host:port).");
+        };
+        ServerAddress a;
+        std::string_view port;
+        if (entry.front() == '[') {
+            const std::size_t close = entry.find(']');
+            if (close == std::string_view::npos)
+                throw bad();
+            a.host = std::string(entry.substr(1, close - 1));
+            const std::string_view rest = entry.substr(close + 1);
+            if (!rest.empty()) {
+                if (rest.front() != ':')
+                    throw bad();
+                port = rest.substr(1);
+            }
+        } else {
+            const std::size_t colon = entry.rfind(':');
+            if (colon != std::string_view::npos && entry.find(':') != colon)
+                throw bad();  // an IPv6 address without brackets
+            a.host = std::string(entry.substr(0, colon));
+            if (colon != std::string_view::npos)
+                port = entry.substr(colon + 1);
+        }
+        a.port = defaultPort;
+        if (!port.empty() || entry.back() == ':') {
+            unsigned value = 0;
+            const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+            if (ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
+                throw bad();
+            a.port = value;
+        }
+        const bool hostOk = !a.host.empty() && std::all_of(a.host.begin(), a.host.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':';
+        });
+        if (!hostOk)
+            throw bad();
+        list.push_back(std::move(a));
+    }
+    return list;
 }
 
 }  // namespace db

@@ -39,6 +39,12 @@ public:
     static constexpr unsigned kServerLost = 2013;
     bool isConnectionLost() const noexcept;
 
+    // TLS was asked for and could not be had: the server does not offer it,
+    // or its certificate is not of the CA or not for its name. The client
+    // library's own code for a failed TLS handshake.
+    static constexpr unsigned kTlsRefused = 2026;
+    bool isTlsRefused() const noexcept { return code_ == kTlsRefused; }
+
 private:
     unsigned code_;
 };
@@ -141,6 +147,17 @@ private:
     std::size_t cursor_ = SIZE_MAX;
 };
 
+struct ServerAddress {
+    std::string host;
+    unsigned port = 3306;
+    std::string toString() const;  // "host:port"
+    friend bool operator==(const ServerAddress &, const ServerAddress &) = default;
+};
+
+// "host:port, host:port, ..." (a host alone takes defaultPort; an IPv6
+// address goes in brackets). Throws db::Error naming the entry it cannot read.
+std::vector<ServerAddress> parseServerList(std::string_view text, unsigned defaultPort);
+
 struct ConnectOptions {
     std::string host = "localhost";
     unsigned port = 3306;
@@ -158,6 +175,16 @@ struct ConnectOptions {
     unsigned readTimeoutSeconds = 300;
     unsigned writeTimeoutSeconds = 300;
     bool localInfile = false;  // LOAD DATA LOCAL, for bulk loading tools only
+    // TLS with the server's certificate and host name checked against the
+    // CA file (the system's CAs when it is empty). A server that cannot be
+    // verified or does not encrypt is refused, never used in clear.
+    bool tls = false;
+    std::string tlsCaFile;
+    std::string tlsCertFile;  // the client's own certificate and key, when the server asks for one
+    std::string tlsKeyFile;
+    // Further nodes of a cluster, tried in turn when the one in use cannot
+    // be reached, with the same user and TLS settings.
+    std::vector<ServerAddress> fallbacks;
 };
 
 // Runs one call that waits for the server (an opening, a statement, a
@@ -196,6 +223,14 @@ public:
     // again whenever a lost connection is opened again. Throws db::Error.
     void setSessionSetup(std::vector<std::string> statements);
     void setWaiter(Waiter waiter) { waiter_ = std::move(waiter); }
+
+    // The node in use: the configured one or a fallback.
+    const ServerAddress &server() const { return server_; }
+    bool onFallback() const { return serverIndex_ != 0; }
+    // Called, on the caller's thread, each time an opening lands on another
+    // node than the one before (at connect: another than the configured one).
+    using ServerChanged = std::function<void(const ServerAddress &away, const ServerAddress &inUse)>;
+    void setServerChanged(ServerChanged notice) { serverChanged_ = std::move(notice); }
 
     // Runs one statement. Parameters are bound to its "?" markers in order;
     // without parameters the statement goes over the text protocol.
@@ -248,7 +283,14 @@ private:
     ResultSet run(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
     ResultSet runStatement(std::string_view sql, std::span<const Param> params, std::uint64_t *affected);
 
+    // Opens the first node that can be reached, from serverIndex_ on.
+    MYSQL *openAnyNode(const ConnectOptions &o);
+    void noteServer(std::size_t index, bool atConnect);
+
     MYSQL *handle_ = nullptr;
+    ServerAddress server_;
+    std::size_t serverIndex_ = 0;  // 0: the configured node, then the fallbacks in order
+    ServerChanged serverChanged_;
     unsigned readTimeoutSeconds_ = 0;
     unsigned writeTimeoutSeconds_ = 0;
     ConnectOptions options_;

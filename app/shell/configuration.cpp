@@ -51,7 +51,32 @@ LogOn readLogOn(const QString &sharedFile)
     read("OPENport", logOn.openPort);
     read("Database", logOn.database);
     read("CisloPC", logOn.cisloPC);
+    read("SSL", logOn.ssl);
+    read("Zalozni", logOn.zalozni);
+    const QDir folder = QFileInfo(sharedFile).absoluteDir();
+    const auto readFile = [&](const char *key, QString &target) {
+        read(key, target);
+        if (!target.isEmpty())
+            target = QDir::cleanPath(folder.absoluteFilePath(target));
+    };
+    readFile("SSLCA", logOn.sslCa);
+    readFile("SSLCert", logOn.sslCert);
+    readFile("SSLKey", logOn.sslKey);
     return logOn;
+}
+
+bool tlsWanted(const QString &ssl)
+{
+    const QString v = ssl.trimmed();
+    if (v.isEmpty() || v == QLatin1String("0"))
+        return false;
+    if (v == QLatin1String("1"))
+        return true;
+    throw ConfigError(
+        QStringLiteral(
+            "'%1' není platná hodnota klíče SSL v souboru varnel05.ini (1 = šifrované spojení, 0 = bez něj).")
+            .arg(ssl)
+            .toStdString());
 }
 
 QString databaseFromArguments(const QStringList &arguments, const QString &current)

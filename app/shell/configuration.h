@@ -26,7 +26,18 @@ struct LogOn {
     QString openPort;
     QString database = QStringLiteral("varnel");
     QString cisloPC = QStringLiteral("00");
+    // TLS to the server: "SSL" as written, the files made absolute against
+    // the folder of varnel05.ini.
+    QString ssl;
+    QString sslCa;
+    QString sslCert;
+    QString sslKey;
+    QString zalozni;  // further cluster nodes, "host:port, ..."
 };
+
+// "SSL": empty or 0 is off, 1 on; anything else is refused, so that a typing
+// error never means clear text.
+bool tlsWanted(const QString &ssl);
 
 // The build setting that stands for the deployment's default password.
 QString defaultDatabasePassword();

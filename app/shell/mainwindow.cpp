@@ -66,6 +66,13 @@ MainWindow::MainWindow(StartOptions options, shell::Dialogs *dialogs, QWidget *p
     // Every statement waits for the server off this thread, the windows painted.
     databaseWait_ = std::make_unique<shell::DatabaseWait>(shell::busyWindow(this));
     connection_.setWaiter([wait = databaseWait_.get()](const std::function<void()> &call) { wait->run(call); });
+    // The node changed under a statement: told once the action is over.
+    connection_.setServerChanged([this](const db::ServerAddress &away, const db::ServerAddress &inUse) {
+        const QString text =
+            QStringLiteral("Databázový server %1 není dostupný. Program nyní pracuje se serverem %2.")
+                .arg(QString::fromStdString(away.toString()), QString::fromStdString(inUse.toString()));
+        QTimer::singleShot(0, this, [this, text] { tellServerInUse(text); });
+    });
     splash_ = new shell::StartSplash(nullptr);
     splash_->version = appcommon::version();
 }
@@ -208,8 +215,12 @@ bool MainWindow::createAndConnect()
             return false;
         }
         // 12
-        if (!shell::connectToServer(connection_, request))
-            return fail(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena."));
+        QString reason;
+        if (!shell::connectToServer(connection_, request, &reason)) {
+            // A refused certificate is the admin's to mend: say which.
+            const QString why = request.options.tls ? QStringLiteral("\n\n") + reason : QString();
+            return fail(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena.") + why);
+        }
     } catch (const shell::ConfigError &e) {
         return fail(QString::fromStdString(e.what()));
     }
@@ -479,6 +490,18 @@ int MainWindow::currentRow(shell::List list) const
 registry::Period MainWindow::period() const
 {
     return selectionPanel_->periodBar()->period();
+}
+
+void MainWindow::tellServerInUse(const QString &text)
+{
+    if (closed_)
+        return;
+    // Not inside another statement's wait: after it.
+    if (shell::DatabaseWait::waiting()) {
+        QTimer::singleShot(100, this, [this, text] { tellServerInUse(text); });
+        return;
+    }
+    dialogs_->show(QStringLiteral("Varnel05"), shell::DialogIcon::Information, text);
 }
 
 void MainWindow::showDatabaseError(const std::exception &e)

@@ -122,6 +122,7 @@ private:
     bool reopenList(shell::CashBookView *list);
     void openSideLists(bool allCentresAtStart);
     void showDatabaseError(const std::exception &e);
+    void tellServerInUse(const QString &text);
     // Writes the settings file; a failure is shown to the user. With
     // offerToStay the user may keep the window open instead (false).
     bool saveStoredSettings(bool offerToStay);

@@ -75,12 +75,16 @@ bool connectToServer(db::Connection &connection, const ConnectRequest &request, 
             db::ConnectOptions probeOptions = options;
             probeOptions.port = openPort;
             probeOptions.unixSocket.clear();
+            probeOptions.fallbacks.clear();
+            bool answered = false;
             try {
                 probe.connect(probeOptions);
-            } catch (const db::Error &) {
-                // nothing answers there: the expected case
+            } catch (const db::Error &e) {
+                // Nothing answers there, the expected case; a server whose
+                // TLS did not satisfy answered all the same.
+                answered = e.isTlsRefused();
             }
-            if (probe.isOpen()) {
+            if (answered || probe.isOpen()) {
                 setReason(reason, QStringLiteral("database server answers on the open port %1").arg(openPort));
                 return false;
             }

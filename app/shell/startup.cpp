@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,6 +28,16 @@ ConnectRequest connectRequest(const LogOn &logOn, const StartOptions &options)
     request.database = databaseFromArguments(options.arguments, logOn.database);
     request.options.database = request.database.toStdString();
     request.options.port = portNumber(logOn.sqlPort);
+    request.options.tls = tlsWanted(logOn.ssl);
+    request.options.tlsCaFile = QFile::encodeName(logOn.sslCa).toStdString();
+    request.options.tlsCertFile = QFile::encodeName(logOn.sslCert).toStdString();
+    request.options.tlsKeyFile = QFile::encodeName(logOn.sslKey).toStdString();
+    try {
+        request.options.fallbacks = db::parseServerList(logOn.zalozni.toStdString(), request.options.port);
+    } catch (const db::Error &e) {
+        throw ConfigError(
+            QStringLiteral("Klíč Zalozni v souboru varnel05.ini: %1").arg(QString::fromUtf8(e.what())).toStdString());
+    }
     request.programFile = options.programFile;
     return request;
 }

@@ -16,6 +16,24 @@ long long integer(const ini::IniFile &file, const char *section, const char *key
     return ini::parseInteger(*text).value_or(fallback);
 }
 
+// A value of SSL that is neither 0 nor 1 is refused rather than read as
+// "off": a typing error must not send the database's traffic in clear.
+void readTls(const ini::IniFile &file, const std::filesystem::path &folder, db::ConnectOptions &d)
+{
+    const std::string ssl = file.value("MySql", "SSL", "");
+    if (ssl != "" && ssl != "0" && ssl != "1")
+        throw std::runtime_error("klíč SSL v regpost.ini má hodnotu \"" + ssl +
+                                 "\"; platí 1 (šifrované spojení s databází) nebo 0");
+    d.tls = ssl == "1";
+    const auto path = [&](const char *key) {
+        const std::string value = file.value("MySql", key, "");
+        return value.empty() ? value : (folder / value).lexically_normal().string();
+    };
+    d.tlsCaFile = path("SSLCA");
+    d.tlsCertFile = path("SSLCert");
+    d.tlsKeyFile = path("SSLKey");
+}
+
 }  // namespace
 
 std::optional<Config> loadConfig(const std::filesystem::path &path)
@@ -39,6 +57,12 @@ std::optional<Config> loadConfig(const std::filesystem::path &path)
     // A port the network cannot have is as unusable as letters.
     const long long port = integer(file, "MySql", "Port", kDefaultPort);
     d.port = port > 0 && port <= 65535 ? static_cast<unsigned>(port) : kDefaultPort;
+    readTls(file, path.parent_path(), d);
+    try {
+        d.fallbacks = db::parseServerList(file.value("MySql", "Zalozni", ""), d.port);
+    } catch (const db::Error &e) {
+        throw std::runtime_error(std::string("klíč Zalozni v regpost.ini: ") + e.what());
+    }
 
     EetSettings &e = c.eet;
     e.url = file.value("EET", "URL", kDefaultUrl);

@@ -53,6 +53,59 @@ private slots:
         QCOMPARE(dialogs.messages[0].icon, shell::DialogIcon::Stop);
     }
 
+    void tlsThatCannotBeHadEndsTheStartSayingWhy()
+    {
+        // The test run's server offers no TLS: never a fall-back to clear text.
+        testsupport::TestDatabase t;
+        ProgramFolder folder(t.options());
+        folder.addLogOnKeys(QStringLiteral("SSL=1\r\n"));
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(!w->start());
+        QCOMPARE(dialogs.texts().size(), 1);
+        const QString text = dialogs.texts().front();
+        QVERIFY2(text.startsWith(QStringLiteral("Chyba přístupu k SQL! Aplikace ukončena.\n\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Šifrované spojení (TLS)")), qPrintable(text));
+
+        // A CA file that is not there is named, relative to varnel05.ini.
+        ProgramFolder missing(t.options());
+        missing.addLogOnKeys(QStringLiteral("SSL=1\r\nSSLCA=certs/ca.pem\r\n"));
+        ScriptedDialogs again;
+        auto w2 = makeWindow(missing, again);
+        QVERIFY(!w2->start());
+        QVERIFY2(again.texts().front().contains(missing.dir.filePath(QStringLiteral("certs/ca.pem"))),
+                 qPrintable(again.texts().front()));
+
+        // A value that is no flag is refused, not read as "off".
+        ProgramFolder typo(t.options());
+        typo.addLogOnKeys(QStringLiteral("SSL=ano\r\n"));
+        ScriptedDialogs third;
+        auto w3 = makeWindow(typo, third);
+        QVERIFY(!w3->start());
+        QVERIFY2(third.texts().front().contains(QStringLiteral("SSL")), qPrintable(third.texts().front()));
+    }
+
+    void anUnreachableServerGivesWayToTheNextAndTheCashierIsToldOnce()
+    {
+        testsupport::TestDatabase t;
+        db::ConnectOptions away = t.options();
+        away.port = 1;  // nothing listens there
+        ProgramFolder folder(away);
+        folder.addLogOnKeys(QStringLiteral("Zalozni=127.0.0.1:%1\r\n").arg(t.options().port));
+        ScriptedDialogs dialogs;
+        auto w = makeWindow(folder, dialogs);
+        QVERIFY(w->start());
+        QTRY_COMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(dialogs.texts().front(),
+                 QStringLiteral("Databázový server %1:1 není dostupný. Program nyní pracuje se serverem 127.0.0.1:%2.")
+                     .arg(QString::fromStdString(away.host))
+                     .arg(t.options().port));
+        QCOMPARE(dialogs.messages[0].icon, shell::DialogIcon::Information);
+        QTest::qWait(200);
+        QCOMPARE(dialogs.texts().size(), 1);
+        w->close();
+    }
+
     void startOpensTheListsAtTheirLastRows()
     {
         testsupport::TestDatabase t;

@@ -4,7 +4,8 @@
 // server has it (the server rolls the transaction back) or after the server
 // has answered it (the transaction is stored, the client never learns it).
 // Afterwards it relays new connections again, or refuses them, as a server
-// that is still away would.
+// that is still away would. It keeps what it relayed, as a listener on the
+// wire would see it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,6 +65,12 @@ public:
         cut_ = cut;
     }
     bool hasCut() const { return cutDone_; }
+    // Every byte relayed so far, both ways: what a listener on the wire saw.
+    std::string relayed()
+    {
+        std::lock_guard lock(mutex_);
+        return relayed_;
+    }
 
 private:
     void acceptLoop()
@@ -136,11 +143,14 @@ private:
                     cutDone_ = true;
                     break;
                 }
+                record(data);
                 if (!sendAll(server, buf, static_cast<std::size_t>(n)))
                     break;
             }
             if (fds[1].revents) {
                 const ssize_t n = ::recv(server, buf, sizeof buf, 0);
+                if (n > 0)
+                    record(std::string_view(buf, static_cast<std::size_t>(n)));
                 if (n <= 0 || !sendAll(client, buf, static_cast<std::size_t>(n)))
                     break;
             }
@@ -149,6 +159,12 @@ private:
             ::close(server);
         ::shutdown(client, SHUT_RDWR);
         ::close(client);
+    }
+
+    void record(std::string_view data)
+    {
+        std::lock_guard lock(mutex_);
+        relayed_.append(data);
     }
 
     unsigned serverPort_;
@@ -160,6 +176,7 @@ private:
     std::atomic<bool> refuseAfter_{false};
     std::mutex mutex_;
     std::list<std::thread> relays_;
+    std::string relayed_;
     std::thread acceptor_;
 };
 

@@ -48,6 +48,13 @@ public:
                 .arg(QString::fromStdString(options.database))
                 .toUtf8());
     }
+    // More keys of section "LogOn" (the last of the file), "key=value\r\n" each.
+    void addLogOnKeys(const QString &lines) const
+    {
+        QFile ini(dir.filePath(QStringLiteral("varnel05.ini")));
+        ini.open(QIODevice::Append);
+        ini.write(lines.toUtf8());
+    }
     QString settingsFile() const { return dir.filePath(QStringLiteral("pokladna/tilo05.INI")); }
     void writeSettings(const QByteArray &text) const
     {

@@ -21,14 +21,15 @@ namespace testsupport {
 
 class PrivateServer {
 public:
-    // Starts the server with an empty database of the install script.
-    explicit PrivateServer(const std::string &database)
+    // Starts the server with an empty database of the install script; with
+    // tls, it offers TLS with a certificate of a CA of its own (caFile()).
+    explicit PrivateServer(const std::string &database, bool tls = false)
     {
         char pattern[] = "/tmp/pokladna-private-db-XXXXXX";
         if (!::mkdtemp(pattern))
             throw std::runtime_error("cannot make a folder for a private database server");
         dir_ = pattern;
-        if (command("start '" + dir_ + "' --schema " + database) != 0) {
+        if (command("start '" + dir_ + "' --schema " + database + (tls ? " --tls" : "")) != 0) {
             const std::string log = testsupport::readFile(dir_ + "/db.log");
             remove();
             throw std::runtime_error("the private database server did not start: " + log);
@@ -45,6 +46,8 @@ public:
             options_.password = env.at("POKLADNA_TEST_DB_PASSWORD");
             options_.database = database;
             pid_ = std::stoi(testsupport::readFile(dir_ + "/mysqld.pid"));
+            if (tls)
+                caFile_ = env.at("POKLADNA_TEST_DB_SSLCA");
         } catch (...) {
             remove();
             throw;
@@ -57,6 +60,7 @@ public:
     PrivateServer &operator=(const PrivateServer &) = delete;
 
     const db::ConnectOptions &options() const { return options_; }
+    const std::string &caFile() const { return caFile_; }
 
     // While one lives, the server's process is stopped (SIGSTOP): the
     // system still accepts its connections, the server answers nothing.
@@ -138,6 +142,7 @@ private:
 
     std::string dir_;
     db::ConnectOptions options_;
+    std::string caFile_;
     pid_t pid_ = -1;
 };
 
