@@ -14,6 +14,7 @@ class Dialogs;
 namespace printing {
 
 // Modal: returns when the preview is closed; the windows behind it keep painting.
-void showPreview(const Report &report, QWidget *parent, shell::Dialogs &dialogs);
+void showPreview(PagedReport &report, QWidget *parent, shell::Dialogs &dialogs);
+void showPreview(Report report, QWidget *parent, shell::Dialogs &dialogs);
 
 }  // namespace printing

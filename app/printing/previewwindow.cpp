@@ -55,15 +55,15 @@ void setPreviewIcon(QAction *action, const char *name)
         action->setIcon(icon);
 }
 
-QPageLayout paperLayout(const Report &report)
+QPageLayout paperLayout(QSizeF paper)
 {
-    return QPageLayout(QPageSize(report.paper, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    return QPageLayout(QPageSize(paper, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 
 }  // namespace
 
-PageView::PageView(const Report &report, QWidget *parent) : QAbstractScrollArea(parent), report_(report)
+PageView::PageView(PagedReport &report, QWidget *parent) : QAbstractScrollArea(parent), report_(report)
 {
     pixmaps_.setMaxCost(kCacheKiB);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -97,8 +97,8 @@ int PageView::rows() const
 QSize PageView::pageSize() const
 {
     const double dotsPerMm = pageDpi() / 25.4;
-    return QSize(std::max(1, static_cast<int>(std::lround(report_.paper.width() * dotsPerMm))),
-                 std::max(1, static_cast<int>(std::lround(report_.paper.height() * dotsPerMm))));
+    return QSize(std::max(1, static_cast<int>(std::lround(report_.paper().width() * dotsPerMm))),
+                 std::max(1, static_cast<int>(std::lround(report_.paper().height() * dotsPerMm))));
 }
 
 int PageView::gap() const
@@ -214,9 +214,9 @@ void PageView::applyFit()
     const int page = currentPage();
     const double pixelsPerMm = viewport()->logicalDpiY() / 25.4;
     const int c = columns();
-    double zoom = (viewport()->width() - (c + 1) * gap()) / (c * report_.paper.width() * pixelsPerMm);
+    double zoom = (viewport()->width() - (c + 1) * gap()) / (c * report_.paper().width() * pixelsPerMm);
     if (fit == Fit::Page)
-        zoom = std::min(zoom, (viewport()->height() - 2 * gap()) / (report_.paper.height() * pixelsPerMm));
+        zoom = std::min(zoom, (viewport()->height() - 2 * gap()) / (report_.paper().height() * pixelsPerMm));
     // Rounded down to the dots per inch a page is painted at, so that it fits.
     zoom = std::floor(zoom * viewport()->logicalDpiY()) / viewport()->logicalDpiY();
     setZoom(std::max(kMinZoom, zoom));
@@ -288,8 +288,8 @@ const QPixmap &PageView::pagePixmap(int index)
     const double ratio = devicePixelRatioF();
     const int dpi = static_cast<int>(std::lround(pageDpi() * ratio));
     const double dotsPerMm = dpi / 25.4;
-    QImage image(static_cast<int>(std::lround(report_.paper.width() * dotsPerMm)),
-                 static_cast<int>(std::lround(report_.paper.height() * dotsPerMm)), QImage::Format_RGB32);
+    QImage image(static_cast<int>(std::lround(report_.paper().width() * dotsPerMm)),
+                 static_cast<int>(std::lround(report_.paper().height() * dotsPerMm)), QImage::Format_RGB32);
     // Fonts are sized in points of the device: the image's resolution is the page's.
     image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
@@ -297,7 +297,7 @@ const QPixmap &PageView::pagePixmap(int index)
     {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        paintPage(painter, report_.pages[static_cast<std::size_t>(index)], dotsPerMm);
+        paintPage(painter, report_.page(static_cast<std::size_t>(index)), dotsPerMm);
     }
     auto *pixmap = new QPixmap(QPixmap::fromImage(image));
     pixmap->setDevicePixelRatio(ratio);
@@ -343,7 +343,7 @@ void PageView::paintEvent(QPaintEvent *event)
             const double viewDpi = viewport()->logicalDpiY();
             painter.scale(pageDpi() / viewDpi, pageDpi() / viewDpi);
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-            paintPage(painter, report_.pages[static_cast<std::size_t>(index)], viewDpi / 25.4);
+            paintPage(painter, report_.page(static_cast<std::size_t>(index)), viewDpi / 25.4);
             painter.restore();
         }
         first = first == 0 ? index + 1 : first;
@@ -354,10 +354,10 @@ void PageView::paintEvent(QPaintEvent *event)
         emit pagesShown(first, last);
 }
 
-PreviewWindow::PreviewWindow(const Report &report, shell::Dialogs &dialogs, QWidget *parent)
+PreviewWindow::PreviewWindow(PagedReport &report, shell::Dialogs &dialogs, QWidget *parent)
     : QDialog(parent), report_(report), dialogs_(dialogs), view_(new PageView(report, this))
 {
-    setWindowTitle(report.title);
+    setWindowTitle(report.title());
     view_->setObjectName(QStringLiteral("pageView"));
     auto *bar = new QToolBar(this);
 
@@ -518,15 +518,15 @@ void PreviewWindow::showZoom(double zoom)
 void PreviewWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(report_.title);
-    printer.setPageLayout(paperLayout(report_));
+    printer.setDocName(report_.title());
+    printer.setPageLayout(paperLayout(report_.paper()));
     printer.setFullPage(true);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The print dialog may have changed the printer; the model is laid out from the paper's corner.
     printer.setFullPage(true);
-    paintReport(report_, printer);
+    paintReport(report_.whole(), printer);
     if (printer.printerState() == QPrinter::Error) {
         dialogs_.error(previewText("Print"), QStringLiteral("Tisk se nezdařil."));
         return;
@@ -536,13 +536,13 @@ void PreviewWindow::print()
 
 void PreviewWindow::savePdf()
 {
-    QString path = QFileDialog::getSaveFileName(this, kSavePdf, report_.title + QStringLiteral(".pdf"),
+    QString path = QFileDialog::getSaveFileName(this, kSavePdf, report_.title() + QStringLiteral(".pdf"),
                                                 QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    const QString failure = writePdf(report_, path);
+    const QString failure = writePdf(report_.whole(), path);
     if (!failure.isEmpty())
         dialogs_.error(kSavePdf, QStringLiteral("Soubor %1 nelze uložit: %2").arg(path, failure));
 }

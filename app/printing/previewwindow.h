@@ -3,6 +3,7 @@
 // one renderer; printing and "Uložit PDF" paint every page as before.
 #pragma once
 
+#include "bands.h"
 #include "pagemodel.h"
 
 #include <QAbstractScrollArea>
@@ -29,9 +30,9 @@ class PageView : public QAbstractScrollArea {
 public:
     enum class Mode { Single, Facing, Overview };
 
-    explicit PageView(const Report &report, QWidget *parent = nullptr);
+    explicit PageView(PagedReport &report, QWidget *parent = nullptr);
 
-    int pageCount() const { return static_cast<int>(report_.pages.size()); }
+    int pageCount() const { return static_cast<int>(report_.pageCount()); }
     // From 1: the page in the middle of the view.
     int currentPage() const;
     void setCurrentPage(int page);
@@ -78,7 +79,7 @@ private:
     const QPixmap &pagePixmap(int index);
     void noteCurrentPage();
 
-    const Report &report_;
+    PagedReport &report_;
     Mode mode_ = Mode::Single;
     Fit fit_ = Fit::Page;
     double zoom_ = 1;
@@ -92,7 +93,7 @@ private:
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    PreviewWindow(const Report &report, shell::Dialogs &dialogs, QWidget *parent = nullptr);
+    PreviewWindow(PagedReport &report, shell::Dialogs &dialogs, QWidget *parent = nullptr);
 
     PageView *view() const { return view_; }
 
@@ -103,7 +104,7 @@ private:
     void showPage(int page);
     void showZoom(double zoom);
 
-    const Report &report_;
+    PagedReport &report_;
     shell::Dialogs &dialogs_;
     PageView *view_;
     QLineEdit *pageNumber_;

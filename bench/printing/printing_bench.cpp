@@ -14,6 +14,7 @@
 
 #include "benchdb/benchdb.h"
 #include "benchdb/medianreporter.h"
+#include "printing/bands.h"
 #include "printing/cashbook.h"
 #include "printing/fonts.h"
 #include "printing/previewwindow.h"
@@ -151,7 +152,7 @@ bool previewAgainstWholeReport(const printing::CashBookHeading &heading, const p
                                const registry::CashBookModel &selection, const QString &pdf)
 {
     FailingDialogs dialogs;
-    std::vector<double> whole, first, jump, end;
+    std::vector<double> whole, layout, first, jump, end;
     int pages = 0;
     for (int round = 0; round <= kPreviewRounds; ++round) {  // round 0 warms up
         QElapsedTimer t;
@@ -163,7 +164,9 @@ bool previewAgainstWholeReport(const printing::CashBookHeading &heading, const p
         const double wholeMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
 
         t.restart();
-        const printing::Report r = printing::cashBookReport(heading, balances, printing::selectionRows(selection));
+        // As the print menu opens it.
+        printing::PagedReport r = printing::cashBookPages(heading, balances, printing::selectionRows(selection));
+        const double layoutMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
         printing::PreviewWindow window(r, dialogs);
         int shownFirst = 0, shownLast = -1;
         QObject::connect(window.view(), &printing::PageView::pagesShown, [&](int f, int l) {
@@ -192,6 +195,7 @@ bool previewAgainstWholeReport(const printing::CashBookHeading &heading, const p
         if (round == 0)
             continue;
         whole.push_back(wholeMs);
+        layout.push_back(layoutMs);
         first.push_back(firstMs);
         jump.push_back(jumpMs);
         end.push_back(endMs);
@@ -205,6 +209,8 @@ bool previewAgainstWholeReport(const printing::CashBookHeading &heading, const p
               << "  first page shown               " << std::setw(8) << median(first) << " ms  ratio "
               << std::setprecision(3) << ratio << "  (budget " << std::setprecision(2) << kFirstPageBudget
               << (firstOk ? ", ok" : ", OVER") << ")\n"
+              << "    of which the page breaks     " << std::setw(8) << std::setprecision(1) << median(layout)
+              << " ms\n"
               << "  page " << kJumpPage << " shown after the jump   " << std::setw(8) << std::setprecision(1)
               << median(jump) << " ms\n"
               << "  last page shown after End      " << std::setw(8) << median(end) << " ms  (budget " << kJumpBudgetMs

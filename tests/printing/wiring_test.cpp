@@ -36,7 +36,7 @@ protected:
     {
         folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nfir_Text=Pekárna Šťastný\r\n");
         auto w = makeWindow(folder, dialogs);
-        attachPrinting(*w, [this](const Report &r) { previews.push_back(r); });
+        attachPrinting(*w, [this](PagedReport &r) { previews.push_back(r.whole()); });
         EXPECT_TRUE(w->start());
         return w;
     }
@@ -184,7 +184,7 @@ Report numberedPages(int count)
 // and the page number take the cashier where asked.
 TEST(Preview, PaintsOnlyThePagesInViewAndGoesWhereTheKeysSay)
 {
-    const Report report = numberedPages(40);
+    PagedReport report(numberedPages(40));
     ScriptedDialogs dialogs;
     PreviewWindow window(report, dialogs);
     PageView *view = window.view();
