@@ -86,10 +86,9 @@ Item horizontalLine(const QString &name, double left, double right, double top, 
 }
 
 BandWriter::BandWriter(PageSetup setup, PageBand header, PageBand footer, std::vector<Item> pageItems)
-    : setup_(setup), header_(std::move(header)), footer_(std::move(footer)), pageItems_(std::move(pageItems))
+    : setup_(setup), header_(std::move(header)), footer_(std::move(footer)), pageItems_(std::move(pageItems)),
+      footerHeight_(footer_ ? footer_(1).height : 0), flow_(setup_, footerHeight_)
 {
-    if (footer_)
-        footerHeight_ = footer_(1).height;
 }
 
 void BandWriter::startPage()
@@ -98,36 +97,32 @@ void BandWriter::startPage()
     Page &page = report_.pages.back();
     const int number = static_cast<int>(report_.pages.size());
     page.items = pageItems_;
-    y_ = setup_.top;
-    bandsOnPage_ = 0;
     if (header_) {
         const Band band = header_(number);
-        place(band, y_);
-        y_ += band.height;
+        placeBand(page.items, band, setup_.left, setup_.top, setup_.bandWidth());
+        flow_.newPage(band.height);
+    } else {
+        flow_.newPage(0);
     }
     if (footer_)
-        place(footer_(number), setup_.paper.height() - setup_.bottom - footerHeight_);
+        placeBand(page.items, footer_(number), setup_.left, setup_.paper.height() - setup_.bottom - footerHeight_,
+                  setup_.bandWidth());
 }
 
 void BandWriter::add(const Band &band)
 {
-    const double limit = setup_.paper.height() - setup_.bottom - footerHeight_;
-    // A band taller than a whole page still goes on a page of its own.
-    if (report_.pages.empty() || (y_ + band.height > limit + 1e-9 && bandsOnPage_ > 0))
+    if (flow_.needsPage(band.height))
         startPage();
-    place(band, y_);
-    y_ += band.height;
-    ++bandsOnPage_;
+    placeBand(report_.pages.back().items, band, setup_.left, flow_.place(band.height), setup_.bandWidth());
 }
 
-void BandWriter::place(const Band &band, double y)
+void placeBand(std::vector<Item> &items, const Band &band, double left, double y, double width)
 {
-    std::vector<Item> &items = report_.pages.back().items;
-    const QPointF offset(setup_.left, y);
+    const QPointF offset(left, y);
     if (band.background.isValid()) {
         Item fill;
         fill.kind = ItemKind::Rect;
-        fill.box = QRectF(offset, QSizeF(setup_.bandWidth(), band.height));
+        fill.box = QRectF(offset, QSizeF(width, band.height));
         fill.fill = band.background;
         fill.pen = Qt::NoPen;
         items.push_back(std::move(fill));
@@ -145,6 +140,59 @@ Report BandWriter::finish(const QString &title)
     Report done = std::move(report_);
     report_ = Report{};
     return done;
+}
+
+PagedReport::PagedReport(const QString &title, const PageSetup &setup, BandWriter::PageBand header,
+                         BandWriter::PageBand footer, const std::vector<double> &heights, MakeBand make)
+    : setup_(setup), header_(std::move(header)), footer_(std::move(footer)),
+      footerHeight_(footer_ ? footer_(1).height : 0), make_(std::move(make))
+{
+    report_.title = title;
+    report_.paper = setup.paper;
+    PageFlow flow(setup_, footerHeight_);
+    bandTop_.reserve(heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        if (flow.needsPage(heights[i])) {
+            flow.newPage(header_ ? header_(flow.pages() + 1).height : 0);
+            firstBand_.push_back(i);
+        }
+        bandTop_.push_back(flow.place(heights[i]));
+    }
+    report_.pages.resize(firstBand_.size());
+    made_.assign(firstBand_.size(), false);
+    firstBand_.push_back(heights.size());
+}
+
+PagedReport::PagedReport(Report whole) : report_(std::move(whole)), made_(report_.pages.size(), true) {}
+
+const Page &PagedReport::page(std::size_t index)
+{
+    if (made_[index])
+        return report_.pages[index];
+    std::vector<Item> &items = report_.pages[index].items;
+    const int number = static_cast<int>(index) + 1;
+    if (header_)
+        placeBand(items, header_(number), setup_.left, setup_.top, setup_.bandWidth());
+    if (footer_)
+        placeBand(items, footer_(number), setup_.left, setup_.paper.height() - setup_.bottom - footerHeight_,
+                  setup_.bandWidth());
+    for (std::size_t band = firstBand_[index]; band < firstBand_[index + 1]; ++band)
+        placeBand(items, make_(band), setup_.left, bandTop_[band], setup_.bandWidth());
+    made_[index] = true;
+    return report_.pages[index];
+}
+
+const Report &PagedReport::whole()
+{
+    for (std::size_t i = 0; i < report_.pages.size(); ++i)
+        page(i);
+    return report_;
+}
+
+Report PagedReport::release() &&
+{
+    whole();
+    return std::move(report_);
 }
 
 }  // namespace printing

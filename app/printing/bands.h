@@ -39,6 +39,43 @@ Item wrappedText(const QString &name, const QString &text, const FontStyle &font
 Item horizontalLine(const QString &name, double left, double right, double top, QColor colour = Qt::black,
                     Qt::PenStyle pen = Qt::SolidLine);
 
+// The page-break rule, by the bands' heights alone: the same for a report
+// laid out whole and for one whose pages are made when asked for.
+class PageFlow {
+public:
+    PageFlow(const PageSetup &setup, double footerHeight)
+        : top_(setup.top), limit_(setup.paper.height() - setup.bottom - footerHeight)
+    {
+    }
+    // A band taller than a whole page still goes on a page of its own.
+    bool needsPage(double height) const { return pages_ == 0 || (y_ + height > limit_ + 1e-9 && bandsOnPage_ > 0); }
+    void newPage(double headerHeight)
+    {
+        ++pages_;
+        y_ = top_;
+        y_ += headerHeight;
+        bandsOnPage_ = 0;
+    }
+    // The top of the band, below the one before.
+    double place(double height)
+    {
+        const double at = y_;
+        y_ += height;
+        ++bandsOnPage_;
+        return at;
+    }
+    int pages() const { return pages_; }
+
+private:
+    double top_, limit_;
+    double y_ = 0;
+    int pages_ = 0;
+    int bandsOnPage_ = 0;
+};
+
+// The band's items (a fill first for its background) moved to its place on a page.
+void placeBand(std::vector<Item> &page, const Band &band, double left, double y, double width);
+
 class BandWriter {
 public:
     // The header and footer band of a page, by its number from 1.
@@ -50,15 +87,45 @@ public:
 
 private:
     void startPage();
-    void place(const Band &band, double y);
 
     PageSetup setup_;
     PageBand header_, footer_;
     std::vector<Item> pageItems_;
     double footerHeight_ = 0;
+    PageFlow flow_;
     Report report_;
-    double y_ = 0;
-    int bandsOnPage_ = 0;
+};
+
+// A report whose pages are made when first asked for. The bands are given
+// by their heights, which fix every page break at once; a page's bands are
+// made only with the page. Laid out whole, it is the report BandWriter
+// makes of the same bands.
+class PagedReport {
+public:
+    // The band of an index, of the height it was given.
+    using MakeBand = std::function<Band(std::size_t index)>;
+    PagedReport(const QString &title, const PageSetup &setup, BandWriter::PageBand header, BandWriter::PageBand footer,
+                const std::vector<double> &heights, MakeBand make);
+    // A report laid out already.
+    explicit PagedReport(Report whole);
+
+    const QString &title() const { return report_.title; }
+    QSizeF paper() const { return report_.paper; }
+    std::size_t pageCount() const { return report_.pages.size(); }
+    const Page &page(std::size_t index);
+    // Every page made: for the printer and the PDF.
+    const Report &whole();
+    Report release() &&;
+
+private:
+    Report report_;
+    std::vector<bool> made_;
+    PageSetup setup_;
+    BandWriter::PageBand header_, footer_;
+    double footerHeight_ = 0;
+    std::vector<std::size_t> firstBand_;  // of each page, and the count of bands at the end
+    std::vector<double> bandTop_;
+    MakeBand make_;
 };
 
 }  // namespace printing

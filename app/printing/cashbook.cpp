@@ -5,6 +5,7 @@
 #include "numberformat.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace printing {
 
@@ -87,13 +88,26 @@ Band pageHeader(const CashBookHeading &heading, const CashBookBalances &balances
     return band;
 }
 
+const FontStyle kRowFont = withSize(kTahoma, 8);
+
+// A text of two lines moves the pre-assignment down; the row grows.
+double predkoTop(double textHeight)
+{
+    return std::max(4.0, textHeight);
+}
+
+double rowHeight(double textHeight)
+{
+    return std::max(8.7, predkoTop(textHeight) + 4.7);
+}
+
 Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool shaded)
 {
     Band band;
     band.height = 8.7;
     if (shaded)
         band.background = kShade;
-    const FontStyle font = withSize(kTahoma, 8);
+    const FontStyle &font = kRowFont;
     const FontStyle bold = withSize(kTahoma, 8, true);
     auto &items = band.items;
     const auto right = [&](const char *name, const QString &text, const FontStyle &f, double x, double from) {
@@ -119,10 +133,8 @@ Band rowBand(const SelectionRow &row, bool expenditure, double balance, bool sha
     else
         right("receiptAmount", amount, bold, kReceiptRight, kExpenditureRight + kColumnGap);
     right("balance", formatPattern(balance, kRowPattern), bold, kBalanceRight, kReceiptRight + kColumnGap);
-    // A text of two lines moves the pre-assignment down; the row grows.
-    const double predkoTop = std::max(4.0, textHeight);
-    items.push_back(leftText(QStringLiteral("predko"), row.predko, font, kTextLeft, predkoTop, kTextWidth));
-    band.height = std::max(band.height, predkoTop + 4.7);
+    items.push_back(leftText(QStringLiteral("predko"), row.predko, font, kTextLeft, predkoTop(textHeight), kTextWidth));
+    band.height = rowHeight(textHeight);
     return band;
 }
 
@@ -181,20 +193,44 @@ CashBookHeading cashBookHeading(const SelectionPeriod &s, const QString &cst)
 Report cashBookReport(const CashBookHeading &heading, const CashBookBalances &balances,
                       const std::vector<SelectionRow> &rows)
 {
+    return std::move(cashBookPages(heading, balances, rows)).release();
+}
+
+PagedReport cashBookPages(const CashBookHeading &heading, const CashBookBalances &balances,
+                          std::vector<SelectionRow> rows)
+{
+    // What a row's band needs beside the row, from one pass over them all.
+    struct Ledger {
+        CashBookHeading heading;
+        CashBookBalances balances;
+        std::vector<SelectionRow> rows;
+        std::vector<double> runningBalance;
+        std::vector<bool> shaded;
+        RunSums sums;
+    };
+    auto ledger = std::make_shared<Ledger>(Ledger{heading, balances, std::move(rows), {}, {}, {}});
     const PageSetup page = listPage();
     const double width = page.bandWidth();
-    BandWriter writer(
-        page, [&](int n) { return pageHeader(heading, balances, n, width); },
-        [&](int) { return listFooter(kArial, width); });
-    RunSums sums;
+    std::vector<double> heights;
+    heights.reserve(ledger->rows.size() + 1);
+    ledger->runningBalance.reserve(ledger->rows.size());
     double balance = balances.opening;
-    for (const SelectionRow &row : rows) {
-        const bool expenditure = row.pohyb == QLatin1String("V");
-        balance += expenditure ? -row.kc : row.kc;
-        writer.add(rowBand(row, expenditure, balance, sums.add(row.pohyb, row.kc)));
+    for (const SelectionRow &row : ledger->rows) {
+        balance += row.pohyb == QLatin1String("V") ? -row.kc : row.kc;
+        ledger->runningBalance.push_back(balance);
+        ledger->shaded.push_back(ledger->sums.add(row.pohyb, row.kc));
+        heights.push_back(rowHeight(columnTextHeight(row.text, kRowFont, kTextWidth)));
     }
-    writer.add(summaryBand(sums, balances.closing, width));
-    return writer.finish(heading.title);
+    heights.push_back(summaryBand(ledger->sums, balances.closing, width).height);
+    return PagedReport(
+        heading.title, page, [ledger, width](int n) { return pageHeader(ledger->heading, ledger->balances, n, width); },
+        [width](int) { return listFooter(kArial, width); }, heights,
+        [ledger, width](std::size_t i) {
+            if (i == ledger->rows.size())
+                return summaryBand(ledger->sums, ledger->balances.closing, width);
+            const SelectionRow &row = ledger->rows[i];
+            return rowBand(row, row.pohyb == QLatin1String("V"), ledger->runningBalance[i], ledger->shaded[i]);
+        });
 }
 
 }  // namespace printing

@@ -3,6 +3,7 @@
 // balance. Both balances come from the database, not from the selection.
 #pragma once
 
+#include "bands.h"
 #include "db/db.h"
 #include "pagemodel.h"
 #include "selection.h"
@@ -27,5 +28,9 @@ CashBookHeading cashBookHeading(const SelectionPeriod &selection, const QString 
 // The page model; an empty selection still gives a page with the balances.
 Report cashBookReport(const CashBookHeading &heading, const CashBookBalances &balances,
                       const std::vector<SelectionRow> &rows);
+// The same, its pages made when asked for: the page breaks come from the
+// rows' heights alone, so a preview shows any page at once.
+PagedReport cashBookPages(const CashBookHeading &heading, const CashBookBalances &balances,
+                          std::vector<SelectionRow> rows);
 
 }  // namespace printing

@@ -4,6 +4,7 @@
 #include "numberformat.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace printing {
 
@@ -34,6 +35,14 @@ Band pageHeader(const QString &title, int page, double width)
     return band;
 }
 
+// The text column ends where the order number begins.
+constexpr double kTextWidth = 127.0 - 0.5 - 66.1;
+
+double rowHeight(double textHeight)
+{
+    return std::max(4.0, textHeight + 0.6);
+}
+
 Band rowBand(const SelectionRow &row, bool shaded)
 {
     Band band;
@@ -47,10 +56,9 @@ Band rowBand(const SelectionRow &row, bool shaded)
                              17.2, 0, 27.8));
     items.push_back(
         leftText(QStringLiteral("zedne"), formatStamp(row.zedne, QStringLiteral("dd.MM.yyyy")), font, 45.0, 0, 16.1));
-    // The text column ends where the order number begins.
     double textHeight = 0;
-    items.push_back(columnText(QStringLiteral("text"), row.text, font, 66.1, 0, 127.0 - 0.5 - 66.1, &textHeight));
-    band.height = std::max(band.height, textHeight + 0.6);
+    items.push_back(columnText(QStringLiteral("text"), row.text, font, 66.1, 0, kTextWidth, &textHeight));
+    band.height = rowHeight(textHeight);
     items.push_back(leftText(QStringLiteral("poradovec"), row.poradovec, font, 127.0, 0, 17.5));
     items.push_back(rightText(QStringLiteral("pohyb"), row.pohyb, font, 166.7, 0, 144.5));
     items.push_back(rightText(QStringLiteral("amount"), formatPattern(row.kc, kRowPattern), withSize(font, 8, true),
@@ -102,17 +110,38 @@ QString documentListTitle(const SelectionPeriod &s)
 
 Report documentListReport(const QString &title, const std::vector<SelectionRow> &rows)
 {
+    return std::move(documentListPages(title, rows)).release();
+}
+
+PagedReport documentListPages(const QString &title, std::vector<SelectionRow> rows)
+{
+    struct List {
+        QString title;
+        std::vector<SelectionRow> rows;
+        std::vector<bool> shaded;
+        RunSums sums;
+    };
+    auto list = std::make_shared<List>(List{title, std::move(rows), {}, {}});
     const PageSetup page = listPage();
     const double width = page.bandWidth();
-    BandWriter writer(
-        page, [&](int n) { return pageHeader(title, n, width); }, [&](int) { return listFooter(kTahoma, width); });
-    if (rows.empty())
-        return writer.finish(title);
-    RunSums sums;
-    for (const SelectionRow &row : rows)
-        writer.add(rowBand(row, sums.add(row.pohyb, row.kc)));
-    writer.add(summaryBand(sums));
-    return writer.finish(title);
+    std::vector<double> heights;
+    if (!list->rows.empty()) {
+        heights.reserve(list->rows.size() + 1);
+        const FontStyle font = withSize(kTahoma, 8);
+        for (const SelectionRow &row : list->rows) {
+            list->shaded.push_back(list->sums.add(row.pohyb, row.kc));
+            heights.push_back(rowHeight(columnTextHeight(row.text, font, kTextWidth)));
+        }
+        heights.push_back(summaryBand(list->sums).height);
+    }
+    return PagedReport(
+        title, page, [list, width](int n) { return pageHeader(list->title, n, width); },
+        [width](int) { return listFooter(kTahoma, width); }, heights,
+        [list](std::size_t i) {
+            if (i == list->rows.size())
+                return summaryBand(list->sums);
+            return rowBand(list->rows[i], list->shaded[i]);
+        });
 }
 
 }  // namespace printing

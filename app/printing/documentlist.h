@@ -2,6 +2,7 @@
 // and expenditures and their difference.
 #pragma once
 
+#include "bands.h"
 #include "pagemodel.h"
 #include "selection.h"
 
@@ -13,5 +14,7 @@ QString documentListTitle(const SelectionPeriod &selection);
 
 // The page model; no page for an empty selection.
 Report documentListReport(const QString &title, const std::vector<SelectionRow> &rows);
+// The same, its pages made when asked for.
+PagedReport documentListPages(const QString &title, std::vector<SelectionRow> rows);
 
 }  // namespace printing

@@ -32,6 +32,14 @@ FontStyle withSize(FontStyle font, double points, bool bold)
     return font;
 }
 
+double columnTextHeight(const QString &text, const FontStyle &font, double width)
+{
+    const FontStyle fitting = fittingFont(text, font, width);
+    if (fitting.points >= font.points * 0.75)
+        return ascentMm(font) - ascentMm(fitting) + lineHeightMm(fitting);  // leftText's box from a top of 0
+    return 2 * lineHeightMm(font);
+}
+
 Item columnText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width,
                 double *height)
 {

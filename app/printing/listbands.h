@@ -25,6 +25,8 @@ FontStyle withSize(FontStyle font, double points, bool bold = false);
 // A row's free text in its column: one line, smaller when it is somewhat
 // longer than the column, or two lines when it is much longer, so that it
 // is never cut. How high it is comes back.
+// The height columnText gives the text, without making the item.
+double columnTextHeight(const QString &text, const FontStyle &font, double width);
 Item columnText(const QString &name, const QString &text, const FontStyle &font, double left, double top, double width,
                 double *height);
 

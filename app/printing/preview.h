@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pagemodel.h"
+#include "previewwindow.h"
 
 class QWidget;
 
@@ -12,9 +13,8 @@ class Dialogs;
 
 namespace printing {
 
-inline const QString kSavePdf = QStringLiteral("Uložit PDF");
-
 // Modal: returns when the preview is closed; the windows behind it keep painting.
-void showPreview(const Report &report, QWidget *parent, shell::Dialogs &dialogs);
+void showPreview(PagedReport &report, QWidget *parent, shell::Dialogs &dialogs);
+void showPreview(Report report, QWidget *parent, shell::Dialogs &dialogs);
 
 }  // namespace printing

@@ -54,8 +54,10 @@ public:
             grid = frozen.grid();
             report = voucher();
         }
-        if (report)
-            preview_(*report);
+        if (report) {
+            PagedReport pages(std::move(*report));
+            preview_(pages);
+        }
         if (grid)
             grid->setFocus();
     }
@@ -63,20 +65,20 @@ public:
     // "Tisk výběru" and "tisk výběru jako Seznam dokladů".
     void printSelection()
     {
-        Report report;
+        std::optional<PagedReport> report;
         {
             FrozenGrid frozen(main_);
-            report = documentListReport(documentListTitle(selectionPeriod()),
-                                        selectionRows(main_.rows(shell::List::Selection)));
+            report = documentListPages(documentListTitle(selectionPeriod()),
+                                       selectionRows(main_.rows(shell::List::Selection)));
         }
-        if (!report.pages.empty())
-            preview_(report);
+        if (report->pageCount() > 0)
+            preview_(*report);
     }
 
     // "tisk výběru jako Pokladní kniha".
     void printCashBook()
     {
-        Report report;
+        std::optional<PagedReport> report;
         {
             FrozenGrid frozen(main_);
             const SelectionPeriod period = selectionPeriod();
@@ -87,10 +89,10 @@ public:
                 main_.dialogs().error(kPrintCaption, QString::fromUtf8(e.what()));
                 return;
             }
-            report = cashBookReport(cashBookHeading(period, main_.settings().cst), balances,
-                                    selectionRows(main_.rows(shell::List::Selection)));
+            report = cashBookPages(cashBookHeading(period, main_.settings().cst), balances,
+                                   selectionRows(main_.rows(shell::List::Selection)));
         }
-        preview_(report);
+        preview_(*report);
     }
 
 private:
@@ -140,7 +142,7 @@ private:
 
 void attachPrinting(shell::RegisterContext &main)
 {
-    attachPrinting(main, [&main](const Report &report) { showPreview(report, main.owner(), main.dialogs()); });
+    attachPrinting(main, [&main](PagedReport &report) { showPreview(report, main.owner(), main.dialogs()); });
 }
 
 void attachPrinting(shell::RegisterContext &main, PreviewStep preview)

@@ -2,6 +2,7 @@
 // "Tisk výběru" and the print menu's list and cash book.
 #pragma once
 
+#include "bands.h"
 #include "pagemodel.h"
 
 #include <functional>
@@ -12,8 +13,9 @@ class RegisterContext;
 
 namespace printing {
 
-// Shows a finished report: the real preview, or a test's stand-in.
-using PreviewStep = std::function<void(const Report &)>;
+// Shows a report, its pages made as they are looked at: the real preview,
+// or a test's stand-in.
+using PreviewStep = std::function<void(PagedReport &)>;
 
 void attachPrinting(shell::RegisterContext &main);
 void attachPrinting(shell::RegisterContext &main, PreviewStep preview);

@@ -1,7 +1,10 @@
 // The cash book of a 20,000-line selection of a million-line cash book
 // rendered to a PDF, as a ratio to a bare loop that draws the same texts at
-// the same places into a QPdfWriter in the same run; budget 1.5. The time
-// until the preview has its first page is shown for information.
+// the same places into a QPdfWriter in the same run; budget 1.5.
+// Then the preview, interleaved with the whole report to a PDF: the time
+// from the selection's rows to the first page shown, as a ratio to the
+// whole report (budget 0.1), and the time until a page jumped to is shown
+// (page 500 and the last page; budget 0.2 s).
 //
 //   printing-bench [--database NAME] [--lines N] [benchmark options]
 //
@@ -11,22 +14,27 @@
 
 #include "benchdb/benchdb.h"
 #include "benchdb/medianreporter.h"
+#include "printing/bands.h"
 #include "printing/cashbook.h"
 #include "printing/fonts.h"
+#include "printing/previewwindow.h"
 #include "printing/render.h"
 #include "register/listmodel.h"
+#include "shell/dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 
@@ -34,6 +42,10 @@ namespace {
 
 constexpr std::size_t kSelectionLines = 20000;
 constexpr double kBudget = 1.5;
+constexpr double kFirstPageBudget = 0.1;  // of the whole report to a PDF
+constexpr double kJumpBudgetMs = 200;
+constexpr int kJumpPage = 500;
+constexpr int kPreviewRounds = 5;
 
 // What the bare loop draws: the same texts, rules and shades at the same
 // places, already in device units.
@@ -101,6 +113,111 @@ void bareLoop(const std::vector<DrawStep> &steps, const QString &path)
     }
 }
 
+// No message box may wait in a benchmark: a failure ends it.
+class FailingDialogs : public shell::Dialogs {
+public:
+    int message(const shell::MessageRequest &request) override
+    {
+        std::cerr << "printing-bench: " << request.text.toStdString() << "\n";
+        std::exit(1);
+    }
+    std::optional<QString> input(const shell::InputRequest &) override { return std::nullopt; }
+};
+
+// Runs the events until the view has painted the page, from 1.
+void waitUntilShown(int page, const int &first, const int &last)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!(first <= page && page <= last)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (limit.elapsed() > 60000) {
+            std::cerr << "printing-bench: page " << page << " never shown\n";
+            std::exit(1);
+        }
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// In turns, so that a busy machine weighs on both alike: the whole report to
+// a PDF, then the preview of the same rows up to its first page shown, then
+// the jumps to a page. The window is the one a cashier gets (900 x 1000,
+// the page fitted in).
+bool previewAgainstWholeReport(const printing::CashBookHeading &heading, const printing::CashBookBalances &balances,
+                               const registry::CashBookModel &selection, const QString &pdf)
+{
+    FailingDialogs dialogs;
+    std::vector<double> whole, layout, first, jump, end;
+    int pages = 0;
+    for (int round = 0; round <= kPreviewRounds; ++round) {  // round 0 warms up
+        QElapsedTimer t;
+        t.start();
+        {
+            const printing::Report r = printing::cashBookReport(heading, balances, printing::selectionRows(selection));
+            printing::writePdf(r, pdf);
+        }
+        const double wholeMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+
+        t.restart();
+        // As the print menu opens it.
+        printing::PagedReport r = printing::cashBookPages(heading, balances, printing::selectionRows(selection));
+        const double layoutMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        printing::PreviewWindow window(r, dialogs);
+        int shownFirst = 0, shownLast = -1;
+        QObject::connect(window.view(), &printing::PageView::pagesShown, [&](int f, int l) {
+            shownFirst = f;
+            shownLast = l;
+        });
+        window.show();
+        waitUntilShown(1, shownFirst, shownLast);
+        const double firstMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        pages = window.view()->pageCount();
+
+        // As typed into the page number and confirmed with Enter.
+        t.restart();
+        auto *number = window.findChild<QLineEdit *>(QStringLiteral("pageNumber"));
+        number->setText(QString::number(kJumpPage));
+        emit number->returnPressed();
+        waitUntilShown(kJumpPage, shownFirst, shownLast);
+        const double jumpMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+
+        t.restart();
+        QKeyEvent endKey(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.view(), &endKey);
+        waitUntilShown(pages, shownFirst, shownLast);
+        const double endMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        window.close();
+        if (round == 0)
+            continue;
+        whole.push_back(wholeMs);
+        layout.push_back(layoutMs);
+        first.push_back(firstMs);
+        jump.push_back(jumpMs);
+        end.push_back(endMs);
+    }
+    const double ratio = median(first) / median(whole);
+    const bool firstOk = ratio <= kFirstPageBudget;
+    const bool jumpOk = median(jump) <= kJumpBudgetMs && median(end) <= kJumpBudgetMs;
+    std::cout << std::fixed << "\nPreview of the " << pages << "-page cash book, medians of " << kPreviewRounds
+              << " interleaved rounds:\n"
+              << "  whole report to PDF            " << std::setw(8) << std::setprecision(1) << median(whole) << " ms\n"
+              << "  first page shown               " << std::setw(8) << median(first) << " ms  ratio "
+              << std::setprecision(3) << ratio << "  (budget " << std::setprecision(2) << kFirstPageBudget
+              << (firstOk ? ", ok" : ", OVER") << ")\n"
+              << "    of which the page breaks     " << std::setw(8) << std::setprecision(1) << median(layout)
+              << " ms\n"
+              << "  page " << kJumpPage << " shown after the jump   " << std::setw(8) << std::setprecision(1)
+              << median(jump) << " ms\n"
+              << "  last page shown after End      " << std::setw(8) << median(end) << " ms  (budget " << kJumpBudgetMs
+              << " ms" << (jumpOk ? ", ok" : ", OVER") << ")\n";
+    return firstOk && jumpOk;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -162,22 +279,6 @@ int main(int argc, char **argv)
          [&] {
              printing::cashBookBalances(c, QStringLiteral("01"), {period.period, false});
          }},
-        {"preview_first_page", 0,
-         [&] {
-             const printing::Report r =
-                 printing::cashBookReport(heading, printing::cashBookBalances(c, QStringLiteral("01"), period),
-                                          printing::selectionRows(selection));
-             QPrinter printer(QPrinter::HighResolution);
-             printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                               QPageLayout::Millimeter));
-             printer.setFullPage(true);
-             QPrintPreviewWidget preview(&printer);
-             QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &preview,
-                              [&r](QPrinter *target) { printing::paintReport(r, *target); });
-             preview.show();
-             while (preview.pageCount() == 0)
-                 QCoreApplication::processEvents();
-         }},
     };
     for (const Case &k : cases) {
         k.run();  // warm the caches and the fonts
@@ -212,5 +313,6 @@ int main(int argc, char **argv)
             std::cout << ", budget " << std::setprecision(2) << k.budget << (ok ? ", ok" : ", OVER");
         std::cout << ")\n";
     }
+    withinBudget = previewAgainstWholeReport(heading, balances, selection, reportPdf) && withinBudget;
     return withinBudget ? 0 : 1;
 }

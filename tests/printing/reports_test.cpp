@@ -5,6 +5,7 @@
 #include "printing/cashbook.h"
 #include "printing/documentlist.h"
 #include "printing/fonts.h"
+#include "printing/listbands.h"
 #include "printing/numberformat.h"
 #include "printing/render.h"
 #include "printing/voucher.h"
@@ -482,6 +483,107 @@ TEST(CashBook, EveryRunStartsAgainFromTheOpeningBalanceAndTheFirstShade)
     ASSERT_GE(shaded.size(), 2u);
     EXPECT_NEAR(shaded[0], 0, kMm);
     EXPECT_NEAR(shaded[1], 2 * 8.7, kMm);
+}
+
+// Every property of two items alike, positions to the last bit.
+void expectSameItems(const Page &a, const Page &b, std::size_t page)
+{
+    ASSERT_EQ(a.items.size(), b.items.size()) << "page " << page;
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        const Item &x = a.items[i], &y = b.items[i];
+        const bool same = x.kind == y.kind && x.name == y.name && x.box == y.box && x.text == y.text &&
+                          x.font == y.font && x.align == y.align && x.wrap == y.wrap && x.colour == y.colour &&
+                          x.fill == y.fill && x.pen == y.pen && x.penMm == y.penMm && x.image == y.image;
+        EXPECT_TRUE(same) << "page " << page << ", item " << i << " " << x.name.toStdString();
+    }
+}
+
+// A preview makes the pages it shows in any order; laid out whole, they are
+// those of the band writer, to the bit: the PDF does not change.
+TEST(PagedReport, PagesMadeInAnyOrderAreThoseTheBandWriterLaysOut)
+{
+    const PageSetup setup;
+    const auto header = [](int page) {
+        Band b;
+        b.height = 20;
+        b.items.push_back(leftText(QStringLiteral("pageNumber"), QString::number(page), FontStyle{}, 0, 0, 50));
+        return b;
+    };
+    const auto footer = [](int) {
+        Band b;
+        b.height = 7.9;
+        b.items.push_back(horizontalLine(QStringLiteral("footerRule"), 0, 190, 0.5));
+        return b;
+    };
+    // Rows of odd heights, a band taller than a page, one of no height, shaded ones.
+    std::vector<double> heights;
+    for (int i = 0; i < 300; ++i)
+        heights.push_back(i == 77 ? 400 : i == 78 ? 0 : 4.0 + (i % 7) * 1.3);
+    const auto make = [&](std::size_t i) {
+        Band b;
+        b.height = heights[i];
+        if (i % 2 == 0)
+            b.background = QColor(0xF4, 0xF4, 0xF4);
+        b.items.push_back(leftText(QStringLiteral("row"), QString::number(i), FontStyle{}, 5, 0.3, 40));
+        return b;
+    };
+    BandWriter writer(setup, header, footer);
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        writer.add(make(i));
+    const Report eager = writer.finish(QStringLiteral("Kniha"));
+
+    PagedReport paged(QStringLiteral("Kniha"), setup, header, footer, heights, make);
+    ASSERT_EQ(paged.pageCount(), eager.pages.size());
+    ASSERT_GT(paged.pageCount(), 5u);
+    const std::size_t last = paged.pageCount() - 1;
+    for (std::size_t p : {last, last / 2, std::size_t{0}, last / 2})
+        expectSameItems(paged.page(p), eager.pages[p], p);
+    const Report &whole = paged.whole();
+    EXPECT_EQ(whole.title, eager.title);
+    EXPECT_EQ(whole.paper, eager.paper);
+    for (std::size_t p = 0; p < eager.pages.size(); ++p)
+        expectSameItems(whole.pages[p], eager.pages[p], p);
+
+    EXPECT_EQ(PagedReport(QStringLiteral("prázdná"), setup, header, footer, {}, make).pageCount(), 0u);
+}
+
+// The page breaks come from the text column's height alone; it is the one
+// the row's text item gets, for texts that fit, shrink or wrap.
+TEST(PagedReport, TheTextColumnsHeightWithoutItsItem)
+{
+    const FontStyle font{QStringLiteral("Tahoma"), 8, false, false};
+    for (const char *text :
+         {"", "Tržba", "Nákup kancelářských potřeb a drobného", "Nákup kancelářských potřeb a drobného materiálu",
+          "Nákup kancelářských potřeb a drobného materiálu pro pobočku v Českých Budějovicích, dodací list 17",
+          "Nejdelšíslovobezmezerkterésenevejdenaniknamdvouřádkůmtakžesezmenšíažnanejmenšívelikost"}) {
+        double height = -1;
+        columnText(QStringLiteral("text"), QString::fromUtf8(text), font, 66.1, 0, 50.0, &height);
+        EXPECT_EQ(columnTextHeight(QString::fromUtf8(text), font, 50.0), height) << text;
+    }
+}
+
+// The same selection as a report laid out whole and page by page, last page first.
+TEST(PagedReport, CashBookAndDocumentListPageByPageAsWhole)
+{
+    std::vector<SelectionRow> rows;
+    for (int i = 0; i < 400; ++i) {
+        SelectionRow r = row(QByteArray::number(2024000100 + i).constData(), i % 3 ? "P" : "V", 10.0 * i);
+        if (i % 11 == 0)
+            r.text =
+                QStringLiteral("Nákup kancelářských potřeb a drobného materiálu pro pobočku, dodací list %1").arg(i);
+        rows.push_back(r);
+    }
+    const CashBookHeading heading = cashBookHeading(march(true), QStringLiteral("01"));
+    const Report book = cashBookReport(heading, {1000, 5000}, rows);
+    PagedReport bookPages = cashBookPages(heading, {1000, 5000}, rows);
+    const Report list = documentListReport(QStringLiteral("TISK"), rows);
+    PagedReport listPages = documentListPages(QStringLiteral("TISK"), rows);
+    for (auto [whole, paged] : {std::pair{&book, &bookPages}, std::pair{&list, &listPages}}) {
+        ASSERT_EQ(paged->pageCount(), whole->pages.size());
+        ASSERT_GT(paged->pageCount(), 5u);
+        for (std::size_t p = paged->pageCount(); p-- > 0;)
+            expectSameItems(paged->page(p), whole->pages[p], p);
+    }
 }
 
 TEST(Fonts, LayoutFamiliesMapToInstalledFontsOfTheirMetrics)

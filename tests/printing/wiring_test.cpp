@@ -14,14 +14,15 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
     {
         folder.writeSettings("[TForm1]\r\ncst_Text=01\r\nfir_Text=Pekárna Šťastný\r\n");
         auto w = makeWindow(folder, dialogs);
-        attachPrinting(*w, [this](const Report &r) { previews.push_back(r); });
+        attachPrinting(*w, [this](PagedReport &r) { previews.push_back(r.whole()); });
         EXPECT_TRUE(w->start());
         return w;
     }
@@ -155,6 +156,111 @@ protected:
     }
 };
 
+// A report of numbered pages, each with a black block of 170 x 30 mm.
+Report numberedPages(int count)
+{
+    Report report;
+    report.title = QStringLiteral("Stránky");
+    for (int n = 1; n <= count; ++n) {
+        Page page;
+        Item block;
+        block.kind = ItemKind::Rect;
+        block.box = QRectF(20, 40, 170, 30);
+        block.fill = Qt::black;
+        block.pen = Qt::NoPen;
+        page.items.push_back(block);
+        Item number;
+        number.name = QStringLiteral("number");
+        number.text = QStringLiteral("Strana %1").arg(n);
+        number.box = QRectF(20, 20, 100, 10);
+        number.colour = Qt::gray;
+        page.items.push_back(number);
+        report.pages.push_back(page);
+    }
+    return report;
+}
+
+// The preview of a long report paints the pages in view only, and the keys
+// and the page number take the cashier where asked.
+TEST(Preview, PaintsOnlyThePagesInViewAndGoesWhereTheKeysSay)
+{
+    PagedReport report(numberedPages(40));
+    ScriptedDialogs dialogs;
+    PreviewWindow window(report, dialogs);
+    PageView *view = window.view();
+    std::set<int> painted;
+    int lastShown = 0;
+    QObject::connect(view, &PageView::pagesShown, [&](int first, int last) {
+        for (int p = first; p <= last; ++p)
+            painted.insert(p);
+        lastShown = last;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shows = [&](int page) { return QTest::qWaitFor([&] { return painted.count(page) > 0; }, 2000); };
+    ASSERT_TRUE(shows(1));
+    EXPECT_EQ(view->pageCount(), 40);
+    EXPECT_EQ(view->currentPage(), 1);
+    EXPECT_EQ(window.findChild<QLineEdit *>("pageNumber")->text(), "1");
+    EXPECT_LE(painted.size(), 2u) << "only the pages in view";
+
+    // The page as painted: the block at the page's resolution, nothing else black.
+    const QImage shot = view->viewport()->grab().toImage();
+    int black = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            black += qGray(shot.pixel(x, y)) < 40 ? 1 : 0;
+    const double dotsPerMm = view->pageDpi() / 25.4;
+    const double block = 170 * dotsPerMm * 30 * dotsPerMm;
+    EXPECT_NEAR(black, block, block * 0.03) << "at " << view->pageDpi() << " dpi";
+
+    const auto press = [&](Qt::Key key) { QTest::keyClick(view, key); };
+    struct Step {
+        Qt::Key key;
+        int page;
+    };
+    for (const Step &step : {Step{Qt::Key_End, 40}, Step{Qt::Key_Home, 1}, Step{Qt::Key_PageDown, 2},
+                             Step{Qt::Key_PageDown, 3}, Step{Qt::Key_PageUp, 2}}) {
+        press(step.key);
+        EXPECT_EQ(view->currentPage(), step.page) << "after key " << step.key;
+        EXPECT_TRUE(shows(step.page)) << "page " << step.page;
+    }
+    auto *number = window.findChild<QLineEdit *>("pageNumber");
+    EXPECT_EQ(number->text(), "2");
+    number->setText("25");
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(view->currentPage(), 25);
+    EXPECT_TRUE(shows(25));
+    EXPECT_LE(painted.size(), 8u) << "pages on the way were never painted";
+    EXPECT_EQ(painted.count(10), 0u);
+
+    // Zoomed in, the page stays; at the width of the window a page is taller
+    // than the view, and PgDn goes a screen at a time without skipping any part.
+    const int dpi = view->pageDpi();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_GT(view->pageDpi(), dpi);
+    EXPECT_EQ(view->currentPage(), 25);
+    EXPECT_FALSE(window.findChild<QAction *>("fitPageAction")->isChecked());
+    window.findChild<QAction *>("fitWidthAction")->trigger();
+    EXPECT_EQ(view->currentPage(), 25);
+    QScrollBar *bar = view->verticalScrollBar();
+    int pagesSeen = 0;
+    for (int before = bar->value(); view->currentPage() < 27; before = bar->value()) {
+        press(Qt::Key_PageDown);
+        ASSERT_GT(bar->value(), before);
+        ASSERT_LE(bar->value() - before, view->viewport()->height());
+        ASSERT_LT(++pagesSeen, 10);
+    }
+    EXPECT_TRUE(shows(27));
+
+    // Side by side, two pages to a row.
+    window.findChild<QAction *>("facingModeAction")->trigger();
+    press(Qt::Key_End);
+    EXPECT_EQ(view->currentPage(), 39);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastShown == 40; }, 2000));
+    window.reject();
+}
+
 // The real preview, driven from inside its own event loop: its pages, the
 // main window still painting behind it, and "Uložit PDF" (Ctrl+S) through
 // the file dialog.
@@ -195,10 +301,10 @@ TEST(Preview, ShowsThePagesAndSavesAPdfWhileTheWindowBehindKeepsPainting)
             steps << QStringLiteral("file dialog");
             files->selectFile(pdf);
             static_cast<QDialog *>(files)->accept();
-        } else if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
+        } else if (auto *preview = qobject_cast<PreviewWindow *>(modal)) {
             if (steps.isEmpty()) {
                 steps << QStringLiteral("preview");
-                pages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
+                pages = preview->view()->pageCount();
                 behind.update();
                 for (QAction *a : preview->actions())
                     if (a->text() == kSavePdf && a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S)) {
