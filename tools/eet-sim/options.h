@@ -8,6 +8,10 @@ namespace eetsim {
 
 enum class Fault { None, Delay, Http500, Drop, Temp };
 
+// How answers are signed: as the real service does (Signed), or wrongly
+// for clients that must refuse them.
+enum class Answers { Signed, Unsigned, Tampered, Foreign };
+
 struct Options {
     int port = 0;               // 0: any free port
     bool http = false;          // plain HTTP instead of HTTPS
@@ -18,6 +22,9 @@ struct Options {
     bool schema = true;         // false: no schema check
     Fault fault = Fault::None;  // applied to every request
     int delayMs = 3000;         // how long the delay fault waits
+    std::string signCert;       // certificate (PEM) that signs answers
+    std::string signKey;        // its RSA key (PEM)
+    Answers answers = Answers::Unsigned;  // Signed by default with --sign-cert
     std::string logFile;        // accepted sales, one line each
     bool verbose = false;       // one line per request on stderr
 };
