@@ -146,7 +146,9 @@ TEST(AnswerSignature, WrappedAnswersGiveNoForgedFik)
         out.insert(out.find("</soapenv:Header>"), extra);
         return out;
     };
-    const char *oneBody = "s jedním tělem", notUnique = "není jedinečné", notTheBody = "nepokrývá právě tělo";
+    const char *oneBody = "s jedním tělem";
+    const char *notUnique = "není jedinečné";
+    const char *notTheBody = "nepokrývá právě tělo";
     struct Case {
         const char *what;
         std::string answer;
