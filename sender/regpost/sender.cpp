@@ -81,7 +81,25 @@ regclient::EetClient makeClient(const EetSettings &s, int timeoutMs)
     client.IDProvoz(s.idProvoz);
     client.IDPokl(s.idKasa);
     client.CaSoubor(s.caSoubor);
+    client.PodpisCA(s.podpisCa);
     return client;
+}
+
+// Without PodpisCA a FIK is believed from any answer; the run says so.
+void noteUnverified(const EetSettings &s, std::ostream *notes)
+{
+    if (s.podpisCa.empty() && notes)
+        *notes << "regpost: odpovědi služby EET se neověřují (v sekci [EET] souboru regpost.ini chybí klíč PodpisCA)"
+               << std::endl;
+}
+
+// Older databases lack the column of the signed answer; the cash register's
+// start adds it, and so does the sender, which may run first.
+void ensureAnswerColumn(db::Connection &c, Timing &timing)
+{
+    Timing::Scope t(timing.database);
+    if (c.query("show columns from eet like 'odpoved_xml'").rowCount() == 0)
+        c.execute("alter table eet add column odpoved_xml blob(16777215) default null");
 }
 
 // The local moment in the client's form (with its offset) and as dat_odesl.
@@ -209,6 +227,9 @@ Attempt sendCurrentRow(db::Connection &c, db::ResultSet &row, regclient::EetClie
             u.set("fik", db::text(client.FIK()));
         u.set("bkp", db::text(client.BKP()));
         u.set("zprava_xml", db::text(client.ZpravaXML()));
+        // The answer only when it was believed: a refused one carries a FIK
+        // that must not reach the table.
+        u.set("odpoved_xml", client.OdpovedXML().empty() ? db::null() : db::text(client.OdpovedXML()));
         if (accepted) {
             const auto received = receptionTime(client.DatPrijeti());
             u.set("dat_prijeti", received ? db::Param{*received} : db::null());
@@ -224,7 +245,10 @@ Attempt sendCurrentRow(db::Connection &c, db::ResultSet &row, regclient::EetClie
 
 }  // namespace
 
-Sender::Sender(const std::filesystem::path &folder, Timing &timing) : ini_(folder / "regpost.ini"), timing_(timing) {}
+Sender::Sender(const std::filesystem::path &folder, Timing &timing, std::ostream *notes)
+    : ini_(folder / "regpost.ini"), timing_(timing), notes_(notes)
+{
+}
 
 std::string Sender::registerSale(const SaleFields &f)
 {
@@ -269,8 +293,10 @@ std::string Sender::sendRow(std::int64_t id)
     if (!config)
         return "neni_ini";
 
+    noteUnverified(config->eet, notes_);
     regclient::EetClient client = makeClient(config->eet, config->eet.timeoutMs);
     db::Connection c = connect(*config, timing_);
+    ensureAnswerColumn(c, timing_);
     db::ResultSet row;
     {
         Timing::Scope t(timing_.database);
@@ -306,8 +332,10 @@ int Sender::resendPending(bool all)
     if (!config)
         return -1;
 
+    noteUnverified(config->eet, notes_);
     regclient::EetClient client = makeClient(config->eet, kResendTimeoutMs);
     db::Connection c = connect(*config, timing_);
+    ensureAnswerColumn(c, timing_);
     const std::string where = std::string(kPending) + (all ? "" : " and idprovoz = ?");
     db::ResultSet rows;
     {

@@ -46,7 +46,10 @@ TEST(ClusterEet, ReceiptsOfTwoNodesAreRegisteredOnceUnderTheirStoredNumbers)
                                                           {"User", o.user},
                                                           {"Password", o.password},
                                                           {"Database", o.database}}},
-                                                        {"EET", {{"CaSoubor", sim.caFile()}, {"URL", "stale"}}}}));
+                                                        {"EET",
+                                                         {{"CaSoubor", sim.caFile()},
+                                                          {"PodpisCA", eetsim_test::EetSim::signatureCaFile()},
+                                                          {"URL", "stale"}}}}));
     }
 
     std::vector<std::string> failures(kStations);

@@ -92,7 +92,10 @@ inline void writeSenderIni(const std::filesystem::path &ini, const db::ConnectOp
                                                       {"User", o.user},
                                                       {"Password", o.password},
                                                       {"Database", o.database}}},
-                                                    {"EET", {{"CaSoubor", caFile}, {"URL", url}}}});
+                                                    {"EET",
+                                                     {{"CaSoubor", caFile},
+                                                      {"PodpisCA", eetsim_test::EetSim::signatureCaFile()},
+                                                      {"URL", url}}}});
     std::filesystem::remove(ini);
     const int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
@@ -106,6 +109,7 @@ inline void pointSenderAt(const std::filesystem::path &ini, const std::string &u
     auto file = ini::IniFile::load(ini.string());
     file.setValue("EET", "URL", url);
     file.setValue("EET", "CaSoubor", caFile);
+    file.setValue("EET", "PodpisCA", eetsim_test::EetSim::signatureCaFile());
     file.save(ini.string(), 0600);
 }
 

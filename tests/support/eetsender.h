@@ -21,7 +21,10 @@ inline void installEetSender(regpost_test::RegpostFolder &folder, testsupport::T
                                              {"User", o.user},
                                              {"Password", o.password},
                                              {"Database", o.database}}},
-                                           {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
+                                           {"EET",
+                                            {{"CaSoubor", sim ? sim->caFile() : ""},
+                                             {"PodpisCA", EetSim::signatureCaFile()},
+                                             {"URL", "stale"}}}}));
     database.connection().execute(
         "insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
         "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",
