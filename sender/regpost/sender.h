@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 

@@ -69,9 +69,9 @@ TEST(AnswerSignature, BadAnswersAreRefusedWithTheirReason)
         const char *answers;
         const char *reason;
     };
-    for (const Case &k : {Case{"unsigned", "odpověď není podepsána"},
-                          Case{"tampered", "odpověď byla po podpisu změněna"},
-                          Case{"foreign", "nevydala certifikační autorita z PodpisCA"}}) {
+    for (const Case &k :
+         {Case{"unsigned", "odpověď není podepsána"}, Case{"tampered", "odpověď byla po podpisu změněna"},
+          Case{"foreign", "nevydala certifikační autorita z PodpisCA"}}) {
         SCOPED_TRACE(k.answers);
         auto sim = startSim(k.answers);
         EetClient c;
@@ -129,8 +129,8 @@ TEST(AnswerSignature, WrappedAnswersGiveNoForgedFik)
     forgedBody.replace(forgedBody.find(fik), fik.size(), forgedFik);
     std::string forgedBodyOtherId = forgedBody;
     forgedBodyOtherId.replace(forgedBodyOtherId.find("Body-odpoved"), 12, "Body-podvrh0");
-    const std::string odpoved = body.substr(body.find("<eet:Odpoved"),
-                                            body.find("</eet:Odpoved>") + 14 - body.find("<eet:Odpoved"));
+    const std::string odpoved =
+        body.substr(body.find("<eet:Odpoved"), body.find("</eet:Odpoved>") + 14 - body.find("<eet:Odpoved"));
     std::string forgedOdpoved = odpoved;
     forgedOdpoved.replace(forgedOdpoved.find(fik), fik.size(), forgedFik);
     const auto headerEnd = genuine.find("</soapenv:Header>");

@@ -53,8 +53,10 @@ std::shared_ptr<X509> makeCert(EVP_PKEY *key, const char *cn, X509 *issuer, EVP_
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer ? issuer : c.get(), c.get(), nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-    if (!ext || X509_add_ext(c.get(), ext, -1) != 1 || X509_sign(c.get(), issuerKey ? issuerKey : key, EVP_sha256()) <= 0) {
+    X509_EXTENSION *ext =
+        X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    if (!ext || X509_add_ext(c.get(), ext, -1) != 1 ||
+        X509_sign(c.get(), issuerKey ? issuerKey : key, EVP_sha256()) <= 0) {
         X509_EXTENSION_free(ext);
         throw std::runtime_error("cannot make the foreign certificate");
     }
@@ -84,7 +86,8 @@ SigningIdentity loadSigningIdentity(const std::string &certFile, const std::stri
     }
     if (!id.cert || !id.key || X509_check_private_key(id.cert.get(), id.key.get()) != 1 ||
         EVP_PKEY_get_base_id(id.key.get()) != EVP_PKEY_RSA)
-        throw std::runtime_error("cannot use " + certFile + " / " + keyFile + " to sign answers (an RSA key is needed)");
+        throw std::runtime_error("cannot use " + certFile + " / " + keyFile +
+                                 " to sign answers (an RSA key is needed)");
     return id;
 }
 
@@ -123,9 +126,8 @@ std::string signAnswer(std::string_view envelope, const SigningIdentity &identit
                X("http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-x509-token-profile-1.0#X509v3"));
     xmlNewNsProp(token, wsu, X("Id"), X(kTokenId));
 
-    xmlNodePtr signature =
-        xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformExclC14NId, xmlSecTransformRsaSha256Id, nullptr,
-                                        X("ds"));
+    xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformExclC14NId,
+                                                           xmlSecTransformRsaSha256Id, nullptr, X("ds"));
     xmlAddChild(security, signature);
     const std::string uri = std::string("#") + kAnswerBodyId;
     xmlNodePtr reference =
