@@ -140,7 +140,7 @@ struct EetClient::Impl {
 
         const Answer a = parseAnswer(http.body, signatureCa);
         if (a.signatureRefused)
-            return fail(Outcome::UnsignedAnswer,
+            return fail(Outcome::UnverifiedAnswer,
                         "odpověď služby EET neprošla ověřením podpisu (" + a.problem + "), FIK z ní nebyl přijat");
         if (!a.readable)
             return fail(Outcome::UnreadableAnswer, "nečitelná odpověď služby EET: " + a.problem);
@@ -150,7 +150,7 @@ struct EetClient::Impl {
         // confirm this one: it has to name this message.
         if (!signatureCa.empty() && !a.fik.empty() &&
             (a.bkp.empty() || (!a.uuid.empty() && !sameIgnoringCase(a.uuid, uuid))))
-            return fail(Outcome::UnsignedAnswer,
+            return fail(Outcome::UnverifiedAnswer,
                         "podepsané potvrzení služby EET nenese BKP a UUID této zprávy, FIK z něj nebyl přijat");
         for (const auto &[kod, text] : a.varovani) {
             if (!varovani.empty())

@@ -77,7 +77,7 @@ TEST(AnswerSignature, BadAnswersAreRefusedWithTheirReason)
         EetClient c;
         configure(c, sim, signatureCa());
         EXPECT_EQ(c.Odeslat(0, true, "BAD-1", "2017-01-10 10:00:00", "", "10.00"), "");
-        EXPECT_EQ(c.outcome(), Outcome::UnsignedAnswer) << c.Chyba();
+        EXPECT_EQ(c.outcome(), Outcome::UnverifiedAnswer) << c.Chyba();
         EXPECT_EQ(c.FIK(), "");
         EXPECT_EQ(c.DatPrijeti(), "");
         EXPECT_EQ(c.OdpovedXML(), "");
@@ -104,7 +104,7 @@ TEST(AnswerSignature, MissingCaFileRefusesTheAnswer)
     EetClient c;
     configure(c, sim, sim.folder() + "/no-such-ca.pem");
     c.Odeslat(0, true, "NOFILE-1", "2017-01-10 10:00:00", "", "10.00");
-    EXPECT_EQ(c.outcome(), Outcome::UnsignedAnswer);
+    EXPECT_EQ(c.outcome(), Outcome::UnverifiedAnswer);
     EXPECT_NE(c.Chyba().find("PodpisCA"), std::string::npos) << c.Chyba();
 }
 
