@@ -24,7 +24,7 @@ enum class Outcome {
     NoAnswer,          // the connection was closed without an answer
     HttpError,         // HTTP status other than 200
     UnreadableAnswer,  // the answer is not an Odpoved we can read
-    UnverifiedAnswer,    // PodpisCA set and the answer's signature did not verify: not believed
+    UnverifiedAnswer,  // PodpisCA set and the answer's signature did not verify: not believed
     InvalidData,       // a value cannot go into the message; nothing was sent
     NotHttps,          // the URL is not an https:// address; nothing was sent
 };
