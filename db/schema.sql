@@ -166,6 +166,8 @@ CREATE TABLE IF NOT EXISTS eet (
   chyba             TEXT NULL,
   prvni_zaslani     CHAR(1) NOT NULL DEFAULT 'A',
   rezim             VARCHAR(15) NOT NULL DEFAULT '0',
+  -- the service's signed answer as it came, the firm's proof of the FIK
+  odpoved_xml       MEDIUMBLOB NULL,
   PRIMARY KEY (id),
   -- pending sales: failed (no FIK) and sent a while ago, optionally of one premises
   KEY ix_eet_cekajici (fik, dat_odesl, idprovoz),

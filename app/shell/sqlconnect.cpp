@@ -28,7 +28,7 @@ void setReason(QString *reason, const QString &message)
 
 }  // namespace
 
-const std::array<UpkeepColumn, 11> kUpkeepColumns = {{
+const std::array<UpkeepColumn, 12> kUpkeepColumns = {{
     {"pokladna", "cidokrok", "int", 5, "not null", "0"},
     {"pokladna", "koddp", "char", 4, "not null", "\"\""},
     {"pokl_typd", "koddp", "char", 4, "not null", "\"\""},
@@ -40,6 +40,9 @@ const std::array<UpkeepColumn, 11> kUpkeepColumns = {{
     {"pokladna", "pkp", "varchar", 350, "", "null"},
     {"pokladna", "bkp", "varchar", 64, "", "null"},
     {"pokladna", "rezim", "varchar", 15, "", "null"},
+    // The service's signed answer, kept byte for byte as the firm's proof
+    // (blob of up to 16 MB: the server makes it a mediumblob).
+    {"eet", "odpoved_xml", "blob", 16777215, "", "null"},
 }};
 
 StartRecord gatherStartRecord(const QString &programFile)
@@ -193,7 +196,12 @@ int upkeepSchema(db::Connection &connection)
     ensureNumberingTable(connection);
     ensureListIndexes(connection);
     int added = 0;
+    const bool hasQueue = connection.query("show tables like 'eet'").rowCount() > 0;
     for (const UpkeepColumn &c : kUpkeepColumns) {
+        // The sender's queue comes with the EET installation; a firm without
+        // it has no table to bring up to date.
+        if (std::strcmp(c.table, "eet") == 0 && !hasQueue)
+            continue;
         const bool wasAdded = Doplnstruk(connection, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
                                          QString::fromLatin1(c.type), c.width, QString::fromLatin1(c.nullClause),
                                          QString::fromLatin1(c.defaultValue));

@@ -58,7 +58,7 @@ struct UpkeepColumn {
 };
 
 // The columns older databases may lack, in the order they are added.
-extern const std::array<UpkeepColumn, 11> kUpkeepColumns;
+extern const std::array<UpkeepColumn, 12> kUpkeepColumns;
 
 // Creates pokl_cislovani, the row per centre that serialises the numbering
 // of vouchers, when the database lacks it.

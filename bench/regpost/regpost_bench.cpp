@@ -89,7 +89,8 @@ struct Setup {
                                 "\r\nDatabase=" + database + "\r\n[EET]\r\nURL=" + sim->url() +
                                 "\r\nTimeout=2000\r\nDIC=CZ00000019\r\nCertHeslo=" + kCertPassword +
                                 "\r\nCertSoubor=" + eetsim_test::playgroundCertificate() +
-                                "\r\nOvereni=0\r\nIdProvoz=11\r\nIdKasa=K1\r\nCaSoubor=" + sim->caFile() + "\r\n";
+                                "\r\nOvereni=0\r\nIdProvoz=11\r\nIdKasa=K1\r\nCaSoubor=" + sim->caFile() +
+                                "\r\nPodpisCA=" + eetsim_test::EetSim::signatureCaFile() + "\r\n";
         const int fd = ::open((folder / "regpost.ini").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0 || ::write(fd, ini.data(), ini.size()) != static_cast<ssize_t>(ini.size()))
             throw std::runtime_error("cannot write regpost.ini");

@@ -78,6 +78,7 @@ struct EetClient::Impl {
     bool verification = false;
     std::string idProvoz;
     std::string idPokl;
+    std::string signatureCa;
     std::array<std::optional<std::string>, kAmounts.size()> amounts;
 
     // The loaded certificate and for which file and password.
@@ -88,7 +89,7 @@ struct EetClient::Impl {
     HttpsTransport transport;
 
     // Results.
-    std::string uuid, fik, pkp, pkpPlain, bkp, xml, datPrijeti, chyba, varovani;
+    std::string uuid, fik, pkp, pkpPlain, bkp, xml, datPrijeti, chyba, varovani, answer;
     Outcome outcome = Outcome::NotSent;
     AttemptTiming timing;
 
@@ -137,16 +138,26 @@ struct EetClient::Impl {
         if (http.status != 200)
             return fail(Outcome::HttpError, "služba EET vrátila HTTP chybu " + std::to_string(http.status));
 
-        const Answer a = parseAnswer(http.body);
+        const Answer a = parseAnswer(http.body, signatureCa);
+        if (a.signatureRefused)
+            return fail(Outcome::UnverifiedAnswer,
+                        "odpověď služby EET neprošla ověřením podpisu (" + a.problem + "), FIK z ní nebyl přijat");
         if (!a.readable)
             return fail(Outcome::UnreadableAnswer, "nečitelná odpověď služby EET: " + a.problem);
         if (!a.bkp.empty() && !sameIgnoringCase(a.bkp, bkp))
             return fail(Outcome::UnreadableAnswer, "odpověď služby EET patří k jiné zprávě (BKP nesouhlasí)");
+        // A signed confirmation of another sale, played back, must not
+        // confirm this one: it has to name this message.
+        if (!signatureCa.empty() && !a.fik.empty() &&
+            (a.bkp.empty() || (!a.uuid.empty() && !sameIgnoringCase(a.uuid, uuid))))
+            return fail(Outcome::UnverifiedAnswer,
+                        "podepsané potvrzení služby EET nenese BKP a UUID této zprávy, FIK z něj nebyl přijat");
         for (const auto &[kod, text] : a.varovani) {
             if (!varovani.empty())
                 varovani += "; ";
             varovani += "kod " + std::to_string(kod) + ": " + text;
         }
+        answer = http.body;
         if (a.kod)
             return fail(Outcome::Refused, "kod " + std::to_string(*a.kod) + ": " + a.chybaText);
         outcome = Outcome::Accepted;
@@ -202,6 +213,10 @@ void EetClient::CaSoubor(std::string path)
 {
     d_->transport.setCaFile(std::move(path));
 }
+void EetClient::PodpisCA(std::string path)
+{
+    d_->signatureCa = std::move(path);
+}
 
 int EetClient::SetHodnota(std::string_view name, std::string_view amount)
 {
@@ -230,6 +245,7 @@ std::string EetClient::Odeslat(int /*reserved*/, bool prvniZaslani, const std::s
     d.datPrijeti.clear();
     d.chyba.clear();
     d.varovani.clear();
+    d.answer.clear();
     d.outcome = Outcome::NotSent;
     d.timing = {};
 
@@ -341,6 +357,10 @@ const std::string &EetClient::Chyba() const
 const std::string &EetClient::Varovani() const
 {
     return d_->varovani;
+}
+const std::string &EetClient::OdpovedXML() const
+{
+    return d_->answer;
 }
 Outcome EetClient::outcome() const
 {

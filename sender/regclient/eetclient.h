@@ -24,6 +24,7 @@ enum class Outcome {
     NoAnswer,          // the connection was closed without an answer
     HttpError,         // HTTP status other than 200
     UnreadableAnswer,  // the answer is not an Odpoved we can read
+    UnverifiedAnswer,  // PodpisCA set and the answer's signature did not verify: not believed
     InvalidData,       // a value cannot go into the message; nothing was sent
     NotHttps,          // the URL is not an https:// address; nothing was sent
 };
@@ -57,6 +58,10 @@ public:
     // CA file that verifies the service's TLS certificate; empty (default)
     // means the system's CA store.
     void CaSoubor(std::string path);
+    // CA file (PEM, one or more certificates) that must have issued the
+    // certificate signing the service's answers; empty (default) means
+    // answers are read unverified.
+    void PodpisCA(std::string path);
 
     // One of T_Zakl_DPH0, T_Zakl_DPH1, T_DPH1, T_Zakl_DPH2, T_DPH2,
     // T_Zakl_DPH3, T_DPH3, T_Cest_DPH, T_Pou_DPH1, T_Pou_DPH2, T_Pou_DPH3,
@@ -83,6 +88,9 @@ public:
     const std::string &DatPrijeti() const;  // reception time as the service gave it
     const std::string &Chyba() const;       // why no FIK: "kod N: text" or the failure
     const std::string &Varovani() const;    // the service's warnings, "kod N: text; …"
+    // The service's answer as it came, byte for byte (its signature still
+    // verifies); empty when none came or it was not believed.
+    const std::string &OdpovedXML() const;
     Outcome outcome() const;
     const AttemptTiming &timing() const;
 

@@ -1,5 +1,6 @@
 #include "regclient/response.h"
 
+#include "regclient/answersignature.h"
 #include "regclient/message.h"
 
 #include <libxml/parser.h>
@@ -62,7 +63,7 @@ std::optional<int> number(const std::string &s)
 
 }  // namespace
 
-Answer parseAnswer(std::string_view body)
+Answer parseAnswer(std::string_view body, const std::string &signatureCa)
 {
     Answer a;
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "answer.xml",
@@ -72,7 +73,27 @@ Answer parseAnswer(std::string_view body)
         a.problem = "odpověď není XML";
         return a;
     }
-    const xmlNodePtr odpoved = findEet(xmlDocGetRootElement(doc.get()), "Odpoved");
+    xmlNodePtr odpoved = nullptr;
+    if (signatureCa.empty()) {
+        odpoved = findEet(xmlDocGetRootElement(doc.get()), "Odpoved");
+    } else {
+        std::string why;
+        const xmlNodePtr signedBody = verifyAnswerSignature(doc.get(), signatureCa, why);
+        if (!signedBody) {
+            a.signatureRefused = true;
+            a.problem = why;
+            return a;
+        }
+        // Nothing outside the signed Body is read.
+        for (xmlNodePtr n = signedBody->children; n; n = n->next)
+            if (isEet(n, "Odpoved")) {
+                if (odpoved) {
+                    a.problem = "podepsané tělo odpovědi obsahuje víc elementů Odpoved";
+                    return a;
+                }
+                odpoved = n;
+            }
+    }
     if (!odpoved) {
         a.problem = "odpověď neobsahuje element Odpoved";
         return a;
@@ -81,6 +102,7 @@ Answer parseAnswer(std::string_view body)
         if (isEet(n, "Hlavicka")) {
             a.datPrijeti = attribute(n, "dat_prij");
             a.bkp = attribute(n, "bkp");
+            a.uuid = attribute(n, "uuid_zpravy");
         } else if (isEet(n, "Potvrzeni")) {
             a.fik = attribute(n, "fik");
         } else if (isEet(n, "Chyba")) {

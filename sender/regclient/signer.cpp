@@ -8,6 +8,7 @@
 #include <libxml/valid.h>
 #include <openssl/evp.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
@@ -44,6 +45,10 @@ void registerWsuIds(xmlDocPtr doc, xmlNodePtr node)
     }
 }
 
+// A refused answer is reported in chyba; xmlsec's own trace of why would
+// only clutter the sender's error output.
+void quietErrors(const char *, int, const char *, const char *, const char *, int, const char *) {}
+
 struct DocFree {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
@@ -62,6 +67,7 @@ void ensureXmlSec()
         xmlInitParser();
         ok = xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 &&
              xmlSecCryptoInit() >= 0;
+        xmlSecErrorsSetCallback(&quietErrors);
     });
     if (!ok)
         throw SigningError("knihovnu xmlsec nelze inicializovat");

@@ -25,7 +25,7 @@ int run(const std::optional<std::string> &argument, const std::filesystem::path 
             result.write("chyba_dat");
             return 0;
         }
-        Sender sender(folder, timing);
+        Sender sender(folder, timing, &errors);
         switch (*mode) {
         case 1: {
             SaleFields sale;

@@ -56,6 +56,7 @@ regclient::EetClient makeClient(const EetSettings &s, int timeoutMs)
     client.IDProvoz(s.idProvoz);
     client.IDPokl(s.idKasa);
     client.CaSoubor(s.caSoubor);
+    client.PodpisCA(s.podpisCa);
     return client;
 }
 
@@ -104,6 +105,9 @@ Outcome attemptSale(regclient::EetClient &client, const PendingSale &sale, bool 
             u.set("fik", db::text(client.FIK()));
         u.set("bkp", db::text(client.BKP()));
         u.set("zprava_xml", db::text(client.ZpravaXML()));
+        // The answer only when it was believed: a refused one carries a FIK
+        // that must not reach the table.
+        u.set("odpoved_xml", client.OdpovedXML().empty() ? db::null() : db::text(client.OdpovedXML()));
         if (o.accepted) {
             const auto received = receptionTime(client.DatPrijeti());
             u.set("dat_prijeti", received ? db::Param{*received} : db::null());

@@ -77,6 +77,13 @@ std::optional<Config> loadConfig(const std::filesystem::path &path)
     e.idProvoz = file.value("EET", "IdProvoz", "");
     e.idKasa = file.value("EET", "IdKasa", "");
     e.caSoubor = file.value("EET", "CaSoubor", "");
+    // The cash register starts the sender in its own working folder; the
+    // admin puts the CA beside regpost.ini.
+    const std::string podpisCa = file.value("EET", "PodpisCA", "");
+    if (!podpisCa.empty()) {
+        const std::filesystem::path p(podpisCa);
+        e.podpisCa = p.is_absolute() ? podpisCa : (path.parent_path() / p).string();
+    }
     return c;
 }
 

@@ -35,6 +35,10 @@ struct EetSettings {
     std::string idProvoz;
     std::string idKasa;
     std::string caSoubor;  // private CA for the TLS check; empty: system store
+    // PodpisCA: the CA that must have issued the certificate signing the
+    // service's answers, relative to regpost.ini's folder; empty: answers are
+    // not verified.
+    std::string podpisCa;
 };
 
 struct Config {

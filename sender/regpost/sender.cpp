@@ -36,9 +36,29 @@ db::Connection connect(const Config &config, Timing &timing)
     return c;
 }
 
+// Without PodpisCA a FIK is believed from any answer; the run says so.
+void noteUnverified(const EetSettings &s, std::ostream *notes)
+{
+    if (s.podpisCa.empty() && notes)
+        *notes << "regpost: odpovědi služby EET se neověřují (v sekci [EET] souboru regpost.ini chybí klíč PodpisCA)"
+               << std::endl;
+}
+
+// Older databases lack the column of the signed answer; the cash register's
+// start adds it, and so does the sender, which may run first.
+void ensureAnswerColumn(db::Connection &c, Timing &timing)
+{
+    Timing::Scope t(timing.database);
+    if (c.query("show columns from eet like 'odpoved_xml'").rowCount() == 0)
+        c.execute("alter table eet add column odpoved_xml blob(16777215) default null");
+}
+
 }  // namespace
 
-Sender::Sender(const std::filesystem::path &folder, Timing &timing) : ini_(folder / "regpost.ini"), timing_(timing) {}
+Sender::Sender(const std::filesystem::path &folder, Timing &timing, std::ostream *notes)
+    : ini_(folder / "regpost.ini"), timing_(timing), notes_(notes)
+{
+}
 
 std::string Sender::registerSale(const SaleFields &f)
 {
@@ -83,8 +103,10 @@ std::string Sender::sendRow(std::int64_t id)
     if (!config)
         return "neni_ini";
 
+    noteUnverified(config->eet, notes_);
     regclient::EetClient client = makeClient(config->eet, config->eet.timeoutMs);
     db::Connection c = connect(*config, timing_);
+    ensureAnswerColumn(c, timing_);
     db::ResultSet row;
     {
         Timing::Scope t(timing_.database);
@@ -128,7 +150,9 @@ int Sender::resendPending(bool all)
     if (!config)
         return -1;
 
+    noteUnverified(config->eet, notes_);
     db::Connection c = connect(*config, timing_);
+    ensureAnswerColumn(c, timing_);
     const std::string where = std::string(kPending) + (all ? "" : " and idprovoz = ?");
     db::ResultSet rows;
     {

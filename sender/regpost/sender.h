@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,9 @@ using SaleFields = std::array<std::string, 16>;
 
 class Sender {
 public:
-    // folder: where regpost.ini lives (the executable's folder).
-    Sender(const std::filesystem::path &folder, Timing &timing);
+    // folder: where regpost.ini lives (the executable's folder); notes: where
+    // a send says that answers go unverified (none: nowhere).
+    Sender(const std::filesystem::path &folder, Timing &timing, std::ostream *notes = nullptr);
 
     // Stores the sale as a new row and sends it. Returns the FIK, else the
     // PKP, or "neni_ini" / "zadna_data".
@@ -43,6 +45,7 @@ public:
 private:
     std::filesystem::path ini_;
     Timing &timing_;
+    std::ostream *notes_;
 };
 
 // A sale time as the cash register sends it: "yyyy-mm-dd hh:mm:ss", a real

@@ -40,13 +40,15 @@ TEST(ClusterEet, ReceiptsOfTwoNodesAreRegisteredOnceUnderTheirStoredNumbers)
     for (int node = 0; node < kStations; ++node) {
         folders.push_back(std::make_unique<regpost_test::RegpostFolder>());
         const db::ConnectOptions o = database.options(node);
-        folders.back()->writeIni(regpost_test::iniText({{"MySql",
-                                                         {{"IP", o.host},
-                                                          {"Port", std::to_string(o.port)},
-                                                          {"User", o.user},
-                                                          {"Password", o.password},
-                                                          {"Database", o.database}}},
-                                                        {"EET", {{"CaSoubor", sim.caFile()}, {"URL", "stale"}}}}));
+        folders.back()->writeIni(regpost_test::iniText(
+            {{"MySql",
+              {{"IP", o.host},
+               {"Port", std::to_string(o.port)},
+               {"User", o.user},
+               {"Password", o.password},
+               {"Database", o.database}}},
+             {"EET",
+              {{"CaSoubor", sim.caFile()}, {"PodpisCA", eetsim_test::EetSim::signatureCaFile()}, {"URL", "stale"}}}}));
     }
 
     std::vector<std::string> failures(kStations);

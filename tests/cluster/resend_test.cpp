@@ -32,7 +32,8 @@ std::string regpostIni(const db::ConnectOptions &o, const eetsim_test::EetSim &s
                                                {"Overeni", "0"},
                                                {"IdProvoz", "11"},
                                                {"IdKasa", "K1"},
-                                               {"CaSoubor", sim.caFile()}}}});
+                                               {"CaSoubor", sim.caFile()},
+                                               {"PodpisCA", eetsim_test::EetSim::signatureCaFile()}}}});
 }
 
 TEST(ClusterResend, RunsOnTwoNodesRegisterEachSaleOnce)

@@ -24,7 +24,7 @@ TEST(ClusterUpkeep, AnOlderDatabaseIsBroughtUpToDateFromAnyNode)
                           {db::integer(cidok)});
     }
     db::Connection second = database.connect(1);
-    EXPECT_EQ(shell::upkeepSchema(second), 11);
+    EXPECT_EQ(shell::upkeepSchema(second), 12);
 
     db::Connection third = database.checker(2);
     auto r = third.query("select cidok, cidokrok, koddp, rezim from pokladna order by cidok");

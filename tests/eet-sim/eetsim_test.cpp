@@ -275,6 +275,8 @@ TEST(TestCertificates, OneTaxpayerInTheLegacyAndTheCurrentPacking)
 
 TEST(Harness, ServiceThatCannotStartLeavesNoFolderBehind)
 {
+    // The process's certificates (answers are signed) are made once, before.
+    testcerts::Certificates::get();
     testutil::TempDir tmp;
     const char *const saved = std::getenv("TMPDIR");
     const std::string before = saved ? saved : "";

@@ -86,13 +86,14 @@ inline std::string deadServiceUrl()
 inline void writeSenderIni(const std::filesystem::path &ini, const db::ConnectOptions &o, const std::string &caFile,
                            const std::string &url = "stale")
 {
-    const std::string text = regpost_test::iniText({{"MySql",
-                                                     {{"IP", o.host},
-                                                      {"Port", std::to_string(o.port)},
-                                                      {"User", o.user},
-                                                      {"Password", o.password},
-                                                      {"Database", o.database}}},
-                                                    {"EET", {{"CaSoubor", caFile}, {"URL", url}}}});
+    const std::string text = regpost_test::iniText(
+        {{"MySql",
+          {{"IP", o.host},
+           {"Port", std::to_string(o.port)},
+           {"User", o.user},
+           {"Password", o.password},
+           {"Database", o.database}}},
+         {"EET", {{"CaSoubor", caFile}, {"PodpisCA", eetsim_test::EetSim::signatureCaFile()}, {"URL", url}}}});
     std::filesystem::remove(ini);
     const int fd = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
@@ -106,6 +107,7 @@ inline void pointSenderAt(const std::filesystem::path &ini, const std::string &u
     auto file = ini::IniFile::load(ini.string());
     file.setValue("EET", "URL", url);
     file.setValue("EET", "CaSoubor", caFile);
+    file.setValue("EET", "PodpisCA", eetsim_test::EetSim::signatureCaFile());
     file.save(ini.string(), 0600);
 }
 

@@ -40,6 +40,7 @@ protected:
         c.IDProvoz("273");
         c.IDPokl("/5546/RO24");
         c.CaSoubor(caFile);
+        c.PodpisCA(eetsim_test::EetSim::signatureCaFile());
         for (const char *name :
              {"T_Zakl_DPH0", "T_Zakl_DPH1", "T_DPH1", "T_Zakl_DPH2", "T_DPH2", "T_Zakl_DPH3", "T_DPH3", "T_Cest_DPH",
               "T_Pou_DPH1", "T_Pou_DPH2", "T_Pou_DPH3", "T_Urc_Cerp", "T_Cerp_Zuct"})

@@ -56,7 +56,8 @@ protected:
                {"Overeni", "0"},
                {"IdProvoz", "11"},
                {"IdKasa", "K1"},
-               {"CaSoubor", sim ? sim->caFile() : ""}};
+               {"CaSoubor", sim ? sim->caFile() : ""},
+               {"PodpisCA", eetsim_test::EetSim::signatureCaFile()}};
         auto apply = [](Keys &keys, const Keys &changes) {
             for (const auto &[k, v] : changes) {
                 bool found = false;

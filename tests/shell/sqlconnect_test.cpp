@@ -176,11 +176,11 @@ protected:
     TestDatabase t;
 };
 
-TEST_F(Upkeep, AddsTheElevenColumnsOnceWithTheirTypes)
+TEST_F(Upkeep, AddsTheMissingColumnsOnceWithTheirTypes)
 {
-    EXPECT_EQ(shell::upkeepSchema(t.connection()), 11);
+    EXPECT_EQ(shell::upkeepSchema(t.connection()), 12);
     std::map<std::string, std::tuple<std::string, std::string, std::string>> columns;
-    for (const char *table : {"pokladna", "pokl_typd"}) {
+    for (const char *table : {"pokladna", "pokl_typd", "eet"}) {
         auto r = t.connection().query(std::string("show columns from ") + table);
         while (r.next())
             columns[std::string(table) + "." + r.text("Field")] = {r.text("Type"), r.text("Null"),
@@ -198,6 +198,7 @@ TEST_F(Upkeep, AddsTheElevenColumnsOnceWithTheirTypes)
     EXPECT_EQ(columns["pokladna.pkp"], (T{"varchar(350)", "YES", "NULL"}));
     EXPECT_EQ(columns["pokladna.bkp"], (T{"varchar(64)", "YES", "NULL"}));
     EXPECT_EQ(columns["pokladna.rezim"], (T{"varchar(15)", "YES", "NULL"}));
+    EXPECT_EQ(columns["eet.odpoved_xml"], (T{"mediumblob", "YES", "NULL"}));
 
     // Added at the end, in the order of the list.
     auto r = t.connection().query("select * from pokladna limit 0");
@@ -233,9 +234,17 @@ TEST_F(Upkeep, ColumnNamedInUpperCaseIsRecognised)
 {
     t.connection().execute("alter table pokladna add column CIDOKROK int(5) not null default 7");
     EXPECT_FALSE(shell::Doplnstruk(t.connection(), "pokladna", "cidokrok", "int", 5, "not null", "0"));
-    EXPECT_EQ(shell::upkeepSchema(t.connection()), 10);
+    EXPECT_EQ(shell::upkeepSchema(t.connection()), 11);
     addLine(3, "01", "2009-05-01 10:00:00");
     EXPECT_EQ(cidokrokById()[1], 7);  // Uprav did not run
+}
+
+// A firm without EET has no queue table: the start goes on without it.
+TEST_F(Upkeep, ADatabaseWithoutTheQueueTableStillStarts)
+{
+    t.connection().execute("drop table eet");
+    EXPECT_EQ(shell::upkeepSchema(t.connection()), 11);
+    EXPECT_EQ(shell::upkeepSchema(t.connection()), 0);
 }
 
 TEST_F(Upkeep, WithoutLinesOf2009CidokrokIsCidok)

@@ -10,6 +10,10 @@
 //   currentP12()  OpenSSL 3's default (AES-256, PBKDF2, SHA-256 MAC)
 //
 // Both hold the same key and certificate under kPassword.
+//
+// The service's side has a CA of its own, as the real one does: serviceCaPem()
+// issued the certificate that signs eet-sim's answers (serviceCertPem() with
+// its RSA key serviceKeyPem()); the sender trusts that CA for answers.
 
 #include "support/tempfolder.h"
 
@@ -44,6 +48,9 @@ public:
     const std::string &keyPem() const { return keyPem_; }    // taxpayer's key, unencrypted
     const std::string &certPem() const { return certPem_; }  // taxpayer's certificate
     const std::string &caPem() const { return caPem_; }      // the CA that issued it
+    const std::string &serviceCaPem() const { return serviceCaPem_; }
+    const std::string &serviceCertPem() const { return serviceCertPem_; }
+    const std::string &serviceKeyPem() const { return serviceKeyPem_; }
 
     Certificates(const Certificates &) = delete;
     Certificates &operator=(const Certificates &) = delete;
@@ -94,6 +101,22 @@ private:
         std::vector<std::string> current = pack;
         current.insert(current.end(), {"-out", currentP12_});
         openssl(current);
+
+        const std::string serviceCaKey = dir_ + "/service-ca.key", serviceCsr = dir_ + "/service.csr";
+        serviceCaPem_ = dir_ + "/service-ca.pem";
+        serviceCertPem_ = dir_ + "/service.pem";
+        serviceKeyPem_ = dir_ + "/service.key";
+        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+                 serviceCaKey, "-out", serviceCaPem_, "-days", "3650", "-subj",
+                 "/DC=CZ/O=Pokladna tests/CN=EET service CA Test", "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+        // Answers are signed RSA-SHA256.
+        openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", serviceKeyPem_, "-out", serviceCsr, "-subj",
+                 "/DC=CZ/O=Pokladna tests/CN=EET service answers"});
+        openssl({"x509", "-req", "-in", serviceCsr, "-CA", serviceCaPem_, "-CAkey", serviceCaKey, "-set_serial", "2",
+                 "-days", "3650", "-sha256", "-extfile", ext, "-out", serviceCertPem_});
+        std::filesystem::remove(serviceCaKey);
+        std::filesystem::remove(serviceCsr);
         std::filesystem::remove(caKey);
         std::filesystem::remove(csr);
         std::filesystem::remove(ext);
@@ -127,6 +150,7 @@ private:
     pid_t owner_;
     std::unique_ptr<testsupport::TempFolder> folder_;
     std::string dir_, caPem_, keyPem_, certPem_, legacyP12_, currentP12_;
+    std::string serviceCaPem_, serviceCertPem_, serviceKeyPem_;
 };
 
 }  // namespace testcerts

@@ -15,13 +15,15 @@ inline void installEetSender(regpost_test::RegpostFolder &folder, testsupport::T
                              const EetSim *sim, const std::string &url)
 {
     const auto o = database.options();
-    folder.writeIni(regpost_test::iniText({{"MySql",
-                                            {{"IP", o.host},
-                                             {"Port", std::to_string(o.port)},
-                                             {"User", o.user},
-                                             {"Password", o.password},
-                                             {"Database", o.database}}},
-                                           {"EET", {{"CaSoubor", sim ? sim->caFile() : ""}, {"URL", "stale"}}}}));
+    folder.writeIni(regpost_test::iniText(
+        {{"MySql",
+          {{"IP", o.host},
+           {"Port", std::to_string(o.port)},
+           {"User", o.user},
+           {"Password", o.password},
+           {"Database", o.database}}},
+         {"EET",
+          {{"CaSoubor", sim ? sim->caFile() : ""}, {"PodpisCA", EetSim::signatureCaFile()}, {"URL", "stale"}}}}));
     database.connection().execute(
         "insert into pokl_eet (stredisko, url, timeout, certheslo, certsoubor, overeni, dic, idprovoz, idkasa) "
         "values ('01', ?, 2000, 'eet', ?, 0, 'CZ00000019', '11', 'K1')",

@@ -6,6 +6,7 @@
 //   eetsim_test::EetSim sim;                 // HTTPS, schema checks, log
 //   client.SetURL(sim.url());
 //   client.CaSoubor(sim.caFile());
+//   client.PodpisCA(sim.signatureCaFile());  // answers are signed
 //   ... sim.logLines() ...
 
 #include <arpa/inet.h>
@@ -118,6 +119,9 @@ struct SimOptions {
     bool schema = true;  // false: eet-sim skips its schema check
     std::string fault;   // --fault MODE for every request; empty: none
     int delayMs = -1;    // --delay-ms; -1: eet-sim's default
+    // --answers: signed (default), unsigned, tampered or foreign; answers are
+    // signed by the tests' service certificate.
+    std::string answers = "signed";
     std::vector<std::string> extraArgs;
 };
 
@@ -137,6 +141,9 @@ public:
             args.emplace_back("--no-schema");
         if (!options.fault.empty())
             args.insert(args.end(), {"--fault", options.fault});
+        const auto &certs = testcerts::Certificates::get();
+        args.insert(args.end(), {"--sign-cert", certs.serviceCertPem(), "--sign-key", certs.serviceKeyPem(),
+                                 "--answers", options.answers});
         if (options.delayMs >= 0)
             args.insert(args.end(), {"--delay-ms", std::to_string(options.delayMs)});
         args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
@@ -151,6 +158,8 @@ public:
     const std::string &url() const { return url_; }
     const std::string &caFile() const { return caFile_; }  // empty over plain HTTP
     const std::string &logFile() const { return logFile_; }
+    // The CA whose certificate signs the answers (for PodpisCA).
+    static const std::string &signatureCaFile() { return testcerts::Certificates::get().serviceCaPem(); }
     const std::string &folder() const { return dir_.path(); }  // removed with the object
     pid_t pid() const { return pid_; }
 

@@ -24,6 +24,14 @@ Options:
   --fault MODE      answer every request with a fault:
                     none, delay, http500, drop, temp
   --delay-ms N      how long the delay fault waits (default 3000)
+  --sign-cert FILE  sign every answer (WS-Security, like the real service)
+                    with this certificate (PEM) ...
+  --sign-key FILE   ... and its RSA key (PEM)
+  --answers MODE    how answers are signed, for clients that must refuse
+                    bad ones: signed (default with --sign-cert), unsigned
+                    (default without), tampered (signed, then the FIK or the
+                    error text changed), foreign (signed by a certificate of
+                    a CA made at start that nobody trusts)
   --log FILE        append one line per accepted sale (see below)
   --verbose         one line per request on standard error
   --help            this text
@@ -69,6 +77,7 @@ bool toInt(const std::string &s, int &out)
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &message, int &exitCode)
 {
     Options o;
+    std::optional<Answers> answers;
     exitCode = 2;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -117,6 +126,27 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         } else if (a == "--schema") {
             if (!value(o.schemaFile))
                 return std::nullopt;
+        } else if (a == "--sign-cert") {
+            if (!value(o.signCert))
+                return std::nullopt;
+        } else if (a == "--sign-key") {
+            if (!value(o.signKey))
+                return std::nullopt;
+        } else if (a == "--answers") {
+            if (!value(v))
+                return std::nullopt;
+            if (v == "signed")
+                answers = Answers::Signed;
+            else if (v == "unsigned")
+                answers = Answers::Unsigned;
+            else if (v == "tampered")
+                answers = Answers::Tampered;
+            else if (v == "foreign")
+                answers = Answers::Foreign;
+            else {
+                message = "eet-sim: unknown answers mode " + v;
+                return std::nullopt;
+            }
         } else if (a == "--log") {
             if (!value(o.logFile))
                 return std::nullopt;
@@ -144,6 +174,15 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     }
     if (!o.schema && !o.schemaFile.empty()) {
         message = "eet-sim: --schema and --no-schema exclude each other";
+        return std::nullopt;
+    }
+    if (o.signCert.empty() != o.signKey.empty()) {
+        message = "eet-sim: --sign-cert and --sign-key go together";
+        return std::nullopt;
+    }
+    o.answers = answers.value_or(o.signCert.empty() ? Answers::Unsigned : Answers::Signed);
+    if ((o.answers == Answers::Signed || o.answers == Answers::Tampered) && o.signCert.empty()) {
+        message = "eet-sim: signed and tampered answers need --sign-cert and --sign-key";
         return std::nullopt;
     }
     if (o.certFile.empty() != o.keyFile.empty()) {

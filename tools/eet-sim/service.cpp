@@ -148,7 +148,10 @@ std::string envelope(const std::string &odpovedContent)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-           "<soapenv:Header/><soapenv:Body>"
+           "<soapenv:Header/><soapenv:Body xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
+           "oasis-200401-wss-wssecurity-utility-1.0.xsd\" wsu:Id=\"" +
+           std::string(kAnswerBodyId) +
+           "\">"
            "<eet:Odpoved xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">" +
            odpovedContent + "</eet:Odpoved></soapenv:Body></soapenv:Envelope>";
 }
@@ -222,6 +225,10 @@ Service::Service(const Options &options) : options_(options)
             throw std::runtime_error("cannot read the schema " +
                                      (options_.schemaFile.empty() ? std::string("built in") : options_.schemaFile));
     }
+    if (options_.answers == Answers::Foreign)
+        signer_ = makeForeignIdentity();
+    else if (options_.answers != Answers::Unsigned)
+        signer_ = loadSigningIdentity(options_.signCert, options_.signKey);
     if (!options_.logFile.empty()) {
         log_.open(options_.logFile, std::ios::app);
         if (!log_)
@@ -245,6 +252,30 @@ void Service::logSale(const std::string &line)
 }
 
 Reply Service::handle(std::string_view requestBody)
+{
+    Reply reply = answer(requestBody);
+    if (reply.kind == Reply::Kind::Answer && signer_.key)
+        reply.body = sign(reply.body);
+    return reply;
+}
+
+std::string Service::sign(const std::string &envelope) const
+{
+    std::string signedAnswer = signAnswer(envelope, signer_);
+    if (options_.answers != Answers::Tampered)
+        return signedAnswer;
+    // Changed after signing: the FIK of a confirmation, else the error text.
+    const std::string fikAttribute = "fik=\"";
+    if (const auto at = signedAnswer.find(fikAttribute); at != std::string::npos) {
+        const std::string other = newFik();
+        signedAnswer.replace(at + fikAttribute.size(), other.size(), other);
+    } else if (const auto end = signedAnswer.find("</eet:Chyba>"); end != std::string::npos) {
+        signedAnswer.insert(end, "!");
+    }
+    return signedAnswer;
+}
+
+Reply Service::answer(std::string_view requestBody)
 {
     Request r;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(

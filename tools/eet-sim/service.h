@@ -1,6 +1,7 @@
 #pragma once
 // The EET checks of one request and the answer to it.
 
+#include "answersigner.h"
 #include "options.h"
 
 #include <libxml/xmlschemas.h>
@@ -33,10 +34,13 @@ public:
     Reply handle(std::string_view requestBody);
 
 private:
+    Reply answer(std::string_view requestBody);
+    std::string sign(const std::string &envelope) const;
     void logSale(const std::string &line);
 
     Options options_;
     xmlSchemaPtr schema_ = nullptr;
+    SigningIdentity signer_;  // empty while answers go unsigned
     std::mutex logMutex_;
     std::ofstream log_;
 };
