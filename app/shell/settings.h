@@ -23,16 +23,16 @@ struct Settings {
     QString vys;
     QString cst = QStringLiteral("00");
     QString cpc = QStringLiteral("00");
-    bool centrum = false;  // key suiCheckBox1_Checked
+    bool centrum = false;  // "Centrum"
     int idnt = 9;
     QString ic = QStringLiteral("0");
     QString dic = QStringLiteral("0");
     QString fir, uli, pos;
-    QStringList memo;                 // section TForm1.suiMemo3_Lines
-    bool typesButtonEnabled = false;  // key suiButton4_Enabled
+    QStringList memo;                 // "Další popis", a section of its own
+    bool typesButtonEnabled = false;  // "definice typů dokladů" enabled
     bool uctynadok = false;
     bool panelyon = false;
-    bool eetActive = false;  // key suiCheckBox2_Checked
+    bool eetActive = false;  // "aktivní EET"
     QTime timeFrom = QTime(7, 0, 0);
     QTime timeTo = QTime(17, 0, 0);
     Placement placement;
