@@ -118,6 +118,64 @@ CREATE TABLE IF NOT EXISTS pokl_cislovani (
   PRIMARY KEY (stredisko)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1250 COLLATE=cp1250_general_ci;
 
+-- Line counts and sums of pokladna by centre, movement, month of entry
+-- (yyyymm of datum, 0 without one), series and payment kind (H "HOTOVĚ",
+-- K another text, N none), kept by the triggers below whoever writes: the
+-- lists and balances read it instead of every line. pokl_souhrn_stav holds
+-- its one row once the summary has been filled from the lines (the cash
+-- register fills it at its first start).
+CREATE TABLE IF NOT EXISTS pokl_souhrn (
+  stredisko   VARCHAR(3) NOT NULL,
+  pohyb       CHAR(1) NOT NULL,
+  mesic       INT NOT NULL,
+  rada2       SMALLINT NOT NULL,
+  platba      CHAR(1) NOT NULL,
+  radku       BIGINT NOT NULL DEFAULT 0,
+  kc          DECIMAL(26,6) NOT NULL DEFAULT 0,
+  PRIMARY KEY (stredisko, pohyb, mesic, rada2, platba)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1250 COLLATE=cp1250_general_ci;
+
+CREATE TABLE IF NOT EXISTS pokl_souhrn_stav (
+  id          TINYINT NOT NULL,
+  naplneno    DATETIME NOT NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1250 COLLATE=cp1250_general_ci;
+
+CREATE TRIGGER IF NOT EXISTS pokladna_souhrn_ai AFTER INSERT ON pokladna FOR EACH ROW
+  INSERT INTO pokl_souhrn (stredisko, pohyb, mesic, rada2, platba, radku, kc)
+  VALUES (new.stredisko, new.pohyb, ifnull(extract(year_month from new.datum), 0), new.rada2,
+          case when new.platba is null then 'N' when new.platba = 'HOTOVĚ' then 'H' else 'K' end, 1, new.kc)
+  ON DUPLICATE KEY UPDATE radku = radku + values(radku), kc = kc + values(kc);
+
+CREATE TRIGGER IF NOT EXISTS pokladna_souhrn_ad AFTER DELETE ON pokladna FOR EACH ROW
+  INSERT INTO pokl_souhrn (stredisko, pohyb, mesic, rada2, platba, radku, kc)
+  VALUES (old.stredisko, old.pohyb, ifnull(extract(year_month from old.datum), 0), old.rada2,
+          case when old.platba is null then 'N' when old.platba = 'HOTOVĚ' then 'H' else 'K' end, -1, -old.kc)
+  ON DUPLICATE KEY UPDATE radku = radku + values(radku), kc = kc + values(kc);
+
+-- A change that keeps a line in its row with its amount (EET codes, the
+-- posting date) leaves the summary alone.
+CREATE TRIGGER IF NOT EXISTS pokladna_souhrn_au AFTER UPDATE ON pokladna FOR EACH ROW
+  INSERT INTO pokl_souhrn (stredisko, pohyb, mesic, rada2, platba, radku, kc)
+  SELECT * FROM (
+    SELECT old.stredisko, old.pohyb, ifnull(extract(year_month from old.datum), 0), old.rada2,
+           case when old.platba is null then 'N' when old.platba = 'HOTOVĚ' then 'H' else 'K' end, -1, -old.kc
+    FROM dual WHERE NOT (old.stredisko = new.stredisko and old.pohyb = new.pohyb
+                 and ifnull(extract(year_month from old.datum), 0) = ifnull(extract(year_month from new.datum), 0)
+                 and old.rada2 = new.rada2 and old.kc = new.kc
+                 and case when old.platba is null then 'N' when old.platba = 'HOTOVĚ' then 'H' else 'K' end
+                   = case when new.platba is null then 'N' when new.platba = 'HOTOVĚ' then 'H' else 'K' end)
+    UNION ALL
+    SELECT new.stredisko, new.pohyb, ifnull(extract(year_month from new.datum), 0), new.rada2,
+           case when new.platba is null then 'N' when new.platba = 'HOTOVĚ' then 'H' else 'K' end, 1, new.kc
+    FROM dual WHERE NOT (old.stredisko = new.stredisko and old.pohyb = new.pohyb
+                 and ifnull(extract(year_month from old.datum), 0) = ifnull(extract(year_month from new.datum), 0)
+                 and old.rada2 = new.rada2 and old.kc = new.kc
+                 and case when old.platba is null then 'N' when old.platba = 'HOTOVĚ' then 'H' else 'K' end
+                   = case when new.platba is null then 'N' when new.platba = 'HOTOVĚ' then 'H' else 'K' end)
+  ) AS d
+  ON DUPLICATE KEY UPDATE radku = radku + values(radku), kc = kc + values(kc);
+
 -- Start log of the suite's modules (the newer layout, eleven columns).
 CREATE TABLE IF NOT EXISTS historiem (
   id            INT NOT NULL AUTO_INCREMENT,

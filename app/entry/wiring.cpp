@@ -48,7 +48,8 @@ void newVoucher(shell::RegisterContext &main, VoucherEntryWindow &window, EntryC
     }
     refreshContext(main, c);
     try {
-        const double balance = registry::voucherStartBalance(main.connection(), main.currentCentre());
+        const double balance =
+            registry::voucherStartBalance(main.connection(), main.currentCentre(), main.bookSource());
         createWorkingTableForNewVoucher(main.connection(), main.workingTable(), c.cst, QDate::currentDate());
         main.setCurrentLine(1);
         c.currentLine = 1;

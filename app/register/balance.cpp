@@ -21,8 +21,19 @@ std::string paymentCondition(Payment payment)
 
 }  // namespace
 
-double balanceTotal(db::Connection &connection, const QString &centre, Payment payment)
+double balanceTotal(db::Connection &connection, const QString &centre, Payment payment, BookSource source)
 {
+    if (source == BookSource::Summary) {
+        std::string sql = std::string("select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokl_souhrn\r\n") +
+                          (payment == Payment::Cash ? "where platba = \"H\"" : "where platba = \"K\"") +
+                          " and rada2 = 0";
+        std::vector<db::Param> params;
+        if (centre != kAllCentres) {
+            sql += " and stredisko = ?";
+            params.push_back(sqlvalues::text(centre));
+        }
+        return sumOf(connection, sql, params);
+    }
     std::string sql = "select sum(if(pohyb = \"P\", kc, kc*-1)) as cell from pokladna\r\n" + paymentCondition(payment);
     std::vector<db::Param> params;
     if (centre == kAllCentres) {
@@ -49,9 +60,12 @@ double periodTotal(db::Connection &connection, const QString &centre, Payment pa
     return sumOf(connection, sql, params);
 }
 
-double voucherStartBalance(db::Connection &connection, const QString &centre)
+double voucherStartBalance(db::Connection &connection, const QString &centre, BookSource source)
 {
     const db::Param params[] = {sqlvalues::text(centre)};
+    if (source == BookSource::Summary)
+        return sumOf(connection, "select sum(if(pohyb = \"P\", kc, kc * -1)) from pokl_souhrn where stredisko = ?",
+                     params);
     return sumOf(connection,
                  "select sum(if(pohyb = \"P\", kc, kc * -1)) as celkemkasa from pokladna where stredisko = ?", params);
 }

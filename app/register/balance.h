@@ -13,9 +13,14 @@ namespace registry {
 // Cash is platba "HOTOVĚ", card any other text; NULL counts in neither.
 enum class Payment { Cash, Card };
 
+// Where the totals since the cash book began are read: the lines
+// themselves, or the book summary the database keeps (booksummary.h).
+enum class BookSource { Lines, Summary };
+
 // Signed sum of kc (receipts plus, expenditures minus) of the payment kind
 // since the cash book began. A sum over no lines is 0.
-double balanceTotal(db::Connection &connection, const QString &centre, Payment payment);
+double balanceTotal(db::Connection &connection, const QString &centre, Payment payment,
+                    BookSource source = BookSource::Lines);
 
 // The same over the lines whose entry time lies in [from, to].
 double periodTotal(db::Connection &connection, const QString &centre, Payment payment, const QDateTime &from,
@@ -23,6 +28,6 @@ double periodTotal(db::Connection &connection, const QString &centre, Payment pa
 
 // The balance a new voucher starts from: every line of the centre, whatever
 // its payment kind or series.
-double voucherStartBalance(db::Connection &connection, const QString &centre);
+double voucherStartBalance(db::Connection &connection, const QString &centre, BookSource source = BookSource::Lines);
 
 }  // namespace registry

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -62,8 +63,20 @@ void CashBookModel::setRows(db::ResultSet rows)
 
 void CashBookModel::setPages(db::Connection &connection, SideListPages pages)
 {
-    const Statement count = pages.count();
-    db::ResultSet counted = connection.query(count.sql, count.params);
+    std::vector<int> months;
+    std::vector<std::int64_t> monthRows;
+    std::int64_t lines = 0;
+    if (pages.bookSummary) {
+        for (const MonthCount &m : listMonths(connection, pages.pohyb, pages.centre)) {
+            months.push_back(m.month);
+            monthRows.push_back(lines);
+            lines += m.lines;
+        }
+    } else {
+        const Statement count = pages.count();
+        db::ResultSet counted = connection.query(count.sql, count.params);
+        lines = counted.rowCount() == 1 ? counted.toInt(0, 0) : 0;
+    }
     beginResetModel();
     ++generation_;
     rows_ = db::ResultSet();
@@ -74,7 +87,9 @@ void CashBookModel::setPages(db::Connection &connection, SideListPages pages)
     paging_.emplace();
     paging_->connection = &connection;
     paging_->pages = std::move(pages);
-    paging_->count = counted.rowCount() == 1 ? static_cast<int>(counted.toInt(0, 0)) : 0;
+    paging_->count = static_cast<int>(std::clamp<std::int64_t>(lines, 0, std::numeric_limits<int>::max()));
+    paging_->months = std::move(months);
+    paging_->monthRows = std::move(monthRows);
     open_ = true;
     endResetModel();
 }
@@ -93,11 +108,23 @@ void CashBookModel::clear()
     endResetModel();
 }
 
+Statement CashBookModel::pageStatement(int page) const
+{
+    const Paging &p = *paging_;
+    const std::int64_t first = static_cast<std::int64_t>(page) * kPageSize;
+    if (p.months.empty())
+        return p.pages.page(first, kPageSize, p.count);
+    // The month the page begins in: the last one that begins at or before it.
+    const auto after = std::upper_bound(p.monthRows.begin(), p.monthRows.end(), first);
+    const std::size_t m = after == p.monthRows.begin() ? 0 : static_cast<std::size_t>(after - p.monthRows.begin() - 1);
+    return p.pages.monthPage(p.months[m], first - p.monthRows[m], kPageSize);
+}
+
 bool CashBookModel::loadPage(int page) const
 {
     if (paging_->loaded.count(page))
         return true;
-    const Statement s = paging_->pages.page(static_cast<std::int64_t>(page) * kPageSize, kPageSize, paging_->count);
+    const Statement s = pageStatement(page);
     const std::uint64_t generation = generation_;
     db::ResultSet rows;
     try {
@@ -208,9 +235,21 @@ std::optional<int> CashBookModel::rowOfLine(qint64 id) const
         const db::ResultSet key = paging_->connection->query(keyQuery.sql, keyQuery.params);
         if (key.rowCount() != 1)
             return std::nullopt;
-        const Statement before = paging_->pages.linesBefore(key, id);
+        // With the summary: the row its month begins at and the lines before it there.
+        std::optional<int> month;
+        std::int64_t monthRow = 0;
+        if (!paging_->months.empty()) {
+            const int m = static_cast<int>(key.toInt(0, key.column("mesic")));
+            const auto at = std::lower_bound(paging_->months.begin(), paging_->months.end(), m);
+            if (at == paging_->months.end() || *at != m)
+                return std::nullopt;
+            month = m;
+            monthRow = paging_->monthRows[static_cast<std::size_t>(at - paging_->months.begin())];
+        }
+        const Statement before = paging_->pages.linesBefore(key, id, month);
         const db::ResultSet counted = paging_->connection->query(before.sql, before.params);
-        const int row = counted.rowCount() == 1 ? static_cast<int>(counted.toInt(0, 0)) : -1;
+        const std::int64_t found = counted.rowCount() == 1 ? monthRow + counted.toInt(0, 0) : -1;
+        const int row = found > std::numeric_limits<int>::max() ? -1 : static_cast<int>(found);
         if (row < 0 || row >= rowCount())
             return std::nullopt;
         return row;

@@ -8,6 +8,7 @@
 // that it opens as fast on a book of millions of lines as on a small one.
 #pragma once
 
+#include "booksummary.h"
 #include "db/db.h"
 #include "liststatements.h"
 
@@ -109,6 +110,9 @@ private:
         db::Connection *connection = nullptr;
         SideListPages pages;
         int count = 0;
+        // With the book summary: the months of the list and the row each begins at.
+        std::vector<int> months;
+        std::vector<std::int64_t> monthRows;
         std::map<int, db::ResultSet> loaded;  // by page number
         std::vector<int> wanted;              // asked for while drawing, read after
         bool fetchQueued = false;
@@ -120,6 +124,7 @@ private:
     };
     std::optional<Located> locate(int row) const;
     bool loadPage(int page) const;
+    Statement pageStatement(int page) const;
     void fetchWanted();
     // A list read in pages becomes one held whole (for a sort, a filter, a search).
     bool readWhole();

@@ -1,6 +1,7 @@
 #include "liststatements.h"
 
 #include "appcommon/sqlvalues.h"
+#include "booksummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,35 @@ Statement SideListPages::count() const
     return s;
 }
 
+namespace {
+
+std::string pageColumns(const SideListPages &pages)
+{
+    return pages.allCentresAtStart && pages.centre == kAllCentres
+               ? "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.predko, p.identifik, p.datumzauct"
+               : "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.datumzauct";
+}
+
+}  // namespace
+
+Statement SideListPages::monthPage(int month, std::int64_t skip, std::int64_t size) const
+{
+    // The index range starts at the month, so the lines skipped are at most
+    // that month's and the page may run on into the next ones.
+    Statement s;
+    s.sql = "select " + pageColumns(*this) + " from (select id from pokladna";
+    addListCondition(s, pohyb, centre);
+    if (month != 0) {
+        s.sql += " and datum >= ?";
+        s.params.push_back(db::text(monthStart(month)));
+    }
+    s.sql += " order by datum, pokdoklad, id limit ?, ?) k join pokladna p on p.id = k.id order by p.datum, "
+             "p.pokdoklad, p.id";
+    s.params.push_back(db::integer(skip));
+    s.params.push_back(db::integer(size));
+    return s;
+}
+
 Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_t total) const
 {
     // The ids come from the index alone (it ends in id), so the lines
@@ -79,11 +109,7 @@ Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_
     const std::int64_t skip = fromEnd ? std::max<std::int64_t>(0, total - first - size) : first;
     const std::int64_t take = fromEnd ? std::min(size, total - first) : size;
     Statement s;
-    s.sql = std::string("select ") +
-            (allCentresAtStart && centre == kAllCentres
-                 ? "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.predko, p.identifik, p.datumzauct"
-                 : "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.datumzauct") +
-            " from (select id from pokladna";
+    s.sql = "select " + pageColumns(*this) + " from (select id from pokladna";
     addListCondition(s, pohyb, centre);
     s.sql += fromEnd ? " order by datum desc, pokdoklad desc, id desc" : " order by datum, pokdoklad, id";
     s.sql += " limit ?, ?) k join pokladna p on p.id = k.id order by p.datum, p.pokdoklad, p.id";
@@ -95,16 +121,20 @@ Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_
 Statement SideListPages::lineKey(qint64 id) const
 {
     Statement s;
-    s.sql = "select datum, pokdoklad from pokladna";
+    s.sql = "select datum, pokdoklad, ifnull(extract(year_month from datum), 0) as mesic from pokladna";
     addListCondition(s, pohyb, centre);
     s.sql += " and id = ?";
     s.params.push_back(db::integer(id));
     return s;
 }
 
-Statement SideListPages::linesBefore(const db::ResultSet &key, qint64 id) const
+Statement SideListPages::linesBefore(const db::ResultSet &key, qint64 id, std::optional<int> fromMonth) const
 {
     Statement s = count();
+    if (fromMonth && *fromMonth != 0) {
+        s.sql += " and datum >= ?";
+        s.params.push_back(db::text(monthStart(*fromMonth)));
+    }
     const std::size_t datum = key.column("datum"), pokdoklad = key.column("pokdoklad");
     const db::Param voucher = db::text(key.view(0, pokdoklad));
     // NULL entry times come first, as the index keeps them.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct SideListPages {
     char pohyb = 'P';
     QString centre;
     bool allCentresAtStart = false;
+    // The line counts come from pokl_souhrn by month, and a page is read
+    // from the start of its month, not counted from an end of the list.
+    bool bookSummary = false;
 
     // Every line at once, as sideListStatement.
     Statement whole() const { return sideListStatement(pohyb, centre, allCentresAtStart); }
@@ -52,10 +56,15 @@ struct SideListPages {
     // The lines first .. first + size - 1 in list order, counted from the
     // nearer end so that the newest lines cost no more than the oldest.
     Statement page(std::int64_t first, std::int64_t size, std::int64_t total) const;
-    // The entry time and voucher of a line when the list shows it.
+    // The lines skip + 1 .. skip + size counted from the start of a month
+    // (yyyymm; 0: from the start of the list, the lines without an entry time).
+    Statement monthPage(int month, std::int64_t skip, std::int64_t size) const;
+    // The entry time, voucher and month (as monthPage counts it) of a line
+    // when the list shows it.
     Statement lineKey(qint64 id) const;
-    // One column, count: the lines before that line (its row).
-    Statement linesBefore(const db::ResultSet &key, qint64 id) const;
+    // One column, count: the lines before that line (its row); with a month,
+    // only those from the start of that month.
+    Statement linesBefore(const db::ResultSet &key, qint64 id, std::optional<int> fromMonth = std::nullopt) const;
 };
 
 // The selection as the main window opens it.

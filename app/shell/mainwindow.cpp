@@ -17,6 +17,7 @@
 #include "widgets.h"
 
 #include "appcommon/version.h"
+#include "register/booksummary.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -228,6 +229,8 @@ bool MainWindow::createAndConnect()
     try {
         // 13
         shell::upkeepSchema(connection_);
+        bookSource_ =
+            registry::ensureBookSummary(connection_) ? registry::BookSource::Summary : registry::BookSource::Lines;
         // 8, 14: the lists for the centre, the newest lines in view
         openSideLists(currentCentre_ == registry::kAllCentres);
     } catch (const std::exception &e) {
@@ -550,7 +553,8 @@ void MainWindow::openSideLists(bool allCentresAtStart)
     for (const char pohyb : {'P', 'V'}) {
         shell::CashBookView *list = view(pohyb == 'P' ? shell::List::Receipts : shell::List::Expenditures);
         try {
-            list->open(connection_, registry::SideListPages{pohyb, currentCentre_, allCentresAtStart});
+            list->open(connection_, registry::SideListPages{pohyb, currentCentre_, allCentresAtStart,
+                                                            bookSource_ == registry::BookSource::Summary});
         } catch (const db::Error &e) {
             showDatabaseError(e);
         }
@@ -587,7 +591,7 @@ void MainWindow::refreshBalance()
 {
     shell::Totals totals;
     try {
-        totals = shell::readTotals(connection_, currentCentre_, period());
+        totals = shell::readTotals(connection_, currentCentre_, period(), bookSource_);
     } catch (const db::Error &e) {
         showDatabaseError(e);
         return;

@@ -80,6 +80,7 @@ public:
     shell::Dialogs &dialogs() override { return *dialogs_; }
     db::Connection &connection() override { return connection_; }
     QString currentCentre() const override { return currentCentre_; }
+    registry::BookSource bookSource() const override { return bookSource_; }
     QString workingTable() const override { return workingTable_; }
     QString programDir() const override;
     QString programFile() const override { return options_.programFile; }
@@ -143,6 +144,7 @@ private:
     QString typeFilter_;
     QString updateResult_ = QStringLiteral("N");
     QString currentCentre_;
+    registry::BookSource bookSource_ = registry::BookSource::Lines;
     QString workingTable_;
     QString menuMovement_;
     int currentLine_ = 0;

@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "dialogs.h"
+#include "register/balance.h"
 #include "register/listmodel.h"
 #include "register/liststatements.h"
 #include "settings.h"
@@ -67,6 +68,9 @@ public:
     virtual Dialogs &dialogs() = 0;
     // The process's one database connection.
     virtual db::Connection &connection() = 0;
+    // Where the counts and totals of the whole book are read (the summary
+    // when the database keeps one).
+    virtual registry::BookSource bookSource() const { return registry::BookSource::Lines; }
 
     // The centre in force in its two-digit form; "00" stands for all centres.
     virtual QString currentCentre() const = 0;

@@ -25,13 +25,13 @@ std::optional<double> total(Compute compute)
 
 }  // namespace
 
-Totals readTotals(db::Connection &c, const QString &centre, const registry::Period &period)
+Totals readTotals(db::Connection &c, const QString &centre, const registry::Period &period, registry::BookSource source)
 {
     using registry::Payment;
     const QDateTime from(period.from, period.timeFrom), to(period.to, period.timeTo);
     Totals t;
-    t.cash = total([&] { return registry::balanceTotal(c, centre, Payment::Cash); });
-    t.card = total([&] { return registry::balanceTotal(c, centre, Payment::Card); });
+    t.cash = total([&] { return registry::balanceTotal(c, centre, Payment::Cash, source); });
+    t.card = total([&] { return registry::balanceTotal(c, centre, Payment::Card, source); });
     t.periodCash = total([&] { return registry::periodTotal(c, centre, Payment::Cash, from, to); });
     t.periodCard = total([&] { return registry::periodTotal(c, centre, Payment::Card, from, to); });
     return t;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "db/db.h"
+#include "register/balance.h"
 #include "register/liststatements.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ struct Totals {
 };
 
 // A statement the server refuses throws db::Error.
-Totals readTotals(db::Connection &connection, const QString &centre, const registry::Period &period);
+Totals readTotals(db::Connection &connection, const QString &centre, const registry::Period &period,
+                  registry::BookSource source);
 
 }  // namespace shell

@@ -16,15 +16,25 @@
 namespace {
 
 // 1500 lines, receipts and expenditures, centres 01 and 02; two lines a
-// voucher and four an hour, so entry times and vouchers repeat and their
-// order rests on the id; two lines without an entry time.
+// voucher and four every eleven hours, so entry times and vouchers repeat
+// and their order rests on the id, and the pages run over six months; two
+// lines without an entry time.
 void fillBook(db::Connection &c)
 {
     c.execute("insert into pokladna (pokdoklad, cidok, cislo, pohyb, typ, kc, platba, stredisko, datum, zedne, text) "
               "select lpad(seq div 2, 6, '0'), seq div 2, seq mod 2 + 1, if(seq mod 5 = 0, 'V', 'P'), 'PT', seq, "
-              "'HOTOVĚ', if(seq mod 3 = 0, '02', '01'), '2024-01-01' + interval (seq div 4) hour, '2024-01-01', 't' "
-              "from seq_1_to_1500");
+              "'HOTOVĚ', if(seq mod 3 = 0, '02', '01'), '2024-01-01' + interval (seq div 4) * 11 hour, "
+              "'2024-01-01', 't' from seq_1_to_1500");
     c.execute("update pokladna set datum = null where id in (700, 701)");
+}
+
+// A book whose summary cannot be made: the lists count their lines themselves.
+void withoutSummary(db::Connection &c)
+{
+    for (const char *name : {"pokladna_souhrn_ai", "pokladna_souhrn_ad", "pokladna_souhrn_au"})
+        c.execute(std::string("drop trigger ") + name);
+    c.execute("drop table pokl_souhrn");
+    c.execute("create table pokl_souhrn (id int primary key)");
 }
 
 // The ids of a list's lines as the whole statement orders them, ties by id.
@@ -52,15 +62,21 @@ private slots:
     void everyLineInOrderOverSeveralPages_data()
     {
         QTest::addColumn<QString>("centre");
-        QTest::newRow("one centre") << QStringLiteral("01");
-        QTest::newRow("all centres") << QStringLiteral("00");
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("one centre") << QStringLiteral("01") << true;
+        QTest::newRow("all centres") << QStringLiteral("00") << true;
+        QTest::newRow("one centre, counted") << QStringLiteral("01") << false;
+        QTest::newRow("all centres, counted") << QStringLiteral("00") << false;
     }
 
     void everyLineInOrderOverSeveralPages()
     {
         QFETCH(QString, centre);
+        QFETCH(bool, summary);
         testsupport::TestDatabase t;
         fillBook(t.connection());
+        if (!summary)
+            withoutSummary(t.connection());
         const std::vector<qint64> ids = expectedIds(t.connection(), centre.toStdString());
         QVERIFY(ids.size() > 3 * registry::CashBookModel::kPageSize);
         ProgramFolder folder(t.options());
@@ -68,6 +84,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto w = makeWindow(folder, dialogs);
         QVERIFY(w->start());
+        QCOMPARE(w->bookSource() == registry::BookSource::Summary, summary);
         const registry::CashBookModel &receipts = w->rows(shell::List::Receipts);
         QVERIFY(receipts.isPaged());
         QCOMPARE(receipts.rowCount(), static_cast<int>(ids.size()));
@@ -110,10 +127,20 @@ private slots:
         w->close();
     }
 
+    void aLineIsFoundOnAPageNotReadYet_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("by the summary") << true;
+        QTest::newRow("counted") << false;
+    }
+
     void aLineIsFoundOnAPageNotReadYet()
     {
+        QFETCH(bool, summary);
         testsupport::TestDatabase t;
         fillBook(t.connection());
+        if (!summary)
+            withoutSummary(t.connection());
         const std::vector<qint64> ids = expectedIds(t.connection(), "00");
         ProgramFolder folder(t.options());
         folder.writeSettings("[TForm1]\r\ncst_Text=00\r\n");
@@ -123,7 +150,11 @@ private slots:
         auto *receipts = control<shell::CashBookView>(*w, "receiptList");
         // Without an entry time (first), repeated times and vouchers, the
         // middle, each from a list that has read only its newest lines.
-        for (const int row : {0, 1, 2, 3, 301, 302, static_cast<int>(ids.size()) - 2}) {
+        // The first line of a month and the last of the month before it too.
+        db::ResultSet boundary = t.connection().query(
+            "select count(*) from pokladna where pohyb = 'P' and (datum is null or datum < '2024-03-01')");
+        const int firstOfMarch = static_cast<int>(boundary.toInt(0, 0));
+        for (const int row : {0, 1, 2, 3, 301, 302, firstOfMarch - 1, firstOfMarch, static_cast<int>(ids.size()) - 2}) {
             receipts->reopen(w->connection());
             receipts->moveToLine(ids[static_cast<std::size_t>(row)]);
             QCOMPARE(receipts->currentRow(), row);
