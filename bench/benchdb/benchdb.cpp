@@ -1,5 +1,7 @@
 #include "benchdb.h"
 
+#include "register/booksummary.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -71,13 +73,16 @@ void prepare(const Options &options, const std::string &program)
         ready = r.next() && r.toInt(0, 0) >= options.lines;
     } catch (const db::Error &) {
     }
-    if (ready)
+    if (ready) {
+        registry::ensureBookSummary(c);
         return;
+    }
     std::cerr << program << ": filling " << options.database << " with " << options.lines << " lines\n";
     std::ifstream schema(std::string(POKLADNA_SOURCE_DIR) + "/db/schema.sql");
     std::stringstream text;
     text << schema.rdbuf();
-    c.executeScript("drop table if exists pokladna, pokl_typd, pokl_eet, historiem, eet");
+    c.executeScript(
+        "drop table if exists pokladna, pokl_typd, pokl_eet, historiem, eet, pokl_souhrn, pokl_souhrn_stav");
     c.executeScript(text.str());
 
     const std::string gen = ownFolder() + "/pokladna-gen";
@@ -91,6 +96,9 @@ void prepare(const Options &options, const std::string &program)
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("pokladna-gen failed");
+    // As the cash register does at its first start on the book.
+    if (!registry::ensureBookSummary(c))
+        throw std::runtime_error("the book summary could not be made");
 }
 
 }  // namespace benchdb

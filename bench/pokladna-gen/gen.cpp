@@ -240,6 +240,11 @@ int main(int argc, char **argv)
         c.connect(o.connection);
         c.execute("set sql_mode=\"\"");
         c.execute("set unique_checks = 0");
+        // The load goes past the book summary (its triggers would cost a
+        // statement a line); the cash register makes it again from the lines
+        // at its next start.
+        c.executeScript("drop trigger if exists pokladna_souhrn_ai; drop trigger if exists pokladna_souhrn_ad; "
+                        "drop trigger if exists pokladna_souhrn_au; drop table if exists pokl_souhrn_stav");
         if (o.truncate)
             c.executeScript("truncate table pokladna; truncate table pokl_typd; truncate table pokl_eet");
 

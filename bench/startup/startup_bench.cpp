@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -174,8 +176,20 @@ struct Child {
     std::string out;
     std::int64_t startedNs = 0, endedNs = 0;
     long maxRssKb = 0;
+    long maxAnonKb = 0;  // sampled peak of RssAnon: what the process holds itself, libraries' code aside
     int status = 0;
 };
+
+// RssAnon of a running process; 0 once it has gone.
+long rssAnonKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stol(line.substr(8));
+    return 0;
+}
 
 Child spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {})
 {
@@ -210,11 +224,22 @@ Child spawn(const std::vector<std::string> &args, const std::vector<std::string>
         close(pipeFds[0]);
         throw std::runtime_error("cannot start " + args[0]);
     }
+    // Sampled every millisecond until the child ends: the same for the window and the client.
+    std::atomic<bool> ended{false};
+    std::thread sampler([&] {
+        while (!ended.load()) {
+            c.maxAnonKb = std::max(c.maxAnonKb, rssAnonKb(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     char buffer[65536];
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
         if (c.out.size() < 4096)
             c.out.append(buffer, static_cast<std::size_t>(std::min<ssize_t>(n, 4096)));
     close(pipeFds[0]);
+    // Its output has ended with it: stop before its pid can be taken again.
+    ended = true;
+    sampler.join();
     rusage usage{};
     wait4(pid, &c.status, 0, &usage);
     c.endedNs = nowNs();
@@ -310,7 +335,7 @@ double median(std::vector<double> v)
 
 struct Samples {
     std::vector<double> windowStart, clientStart, windowSwitch, clientSwitch, windowMemory, clientMemory,
-        windowSwitchMemory, clientSwitchMemory;
+        windowSwitchMemory, clientSwitchMemory, windowOwn, clientOwn;
 };
 
 }  // namespace
@@ -384,6 +409,8 @@ int main(int argc, char *argv[])
                 s.windowSwitchMemory.push_back(mb(field(w.out, "hwm_kb")));
                 s.clientMemory.push_back(mb(start.maxRssKb));
                 s.clientSwitchMemory.push_back(mb(change.maxRssKb));
+                s.windowOwn.push_back(mb(w.maxAnonKb));
+                s.clientOwn.push_back(mb(std::max(start.maxAnonKb, change.maxAnonKb)));
             }
         }
     }
@@ -410,6 +437,15 @@ int main(int argc, char *argv[])
             const Samples &s = samples[{db, centre}];
             std::printf("%-20s %-6s window %.1f MB above the empty book, client %.1f MB\n", db.c_str(), centre.c_str(),
                         median(s.windowSwitchMemory) - bare, median(s.clientMemory));
+        }
+    std::printf("own memory (sampled peak of RssAnon, the libraries' code aside), window over start and switch / "
+                "client over the same two:\n");
+    for (const std::string &db : books)
+        for (const std::string &centre : centres) {
+            const Samples &s = samples[{db, centre}];
+            const double wo = median(s.windowOwn), co = median(s.clientOwn);
+            std::printf("%-20s %-6s window %.1f MB, client %.1f MB, ratio %.2f\n", db.c_str(), centre.c_str(), wo, co,
+                        wo / co);
         }
     for (const std::string &centre : centres) {
         const double small = median(samples[{book, centre}].windowStart);
