@@ -6,11 +6,13 @@
 #include <libxml/valid.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keyinfo.h>
 #include <xmlsec/keysmngr.h>
 #include <xmlsec/openssl/app.h>
 #include <xmlsec/openssl/crypto.h>
+#include <xmlsec/openssl/evp.h>
 #include <xmlsec/templates.h>
 #include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
@@ -96,24 +98,76 @@ std::string base64Text(xmlNodePtr n)
     return s;
 }
 
-bool isCertificate(const std::string &base64)
+struct CertFree {
+    void operator()(X509 *c) const { X509_free(c); }
+};
+struct StoreFree {
+    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
+};
+
+// The certificate of a base64 DER text; nullptr when it is none.
+std::unique_ptr<X509, CertFree> decodeCertificate(const std::string &base64)
 {
     if (base64.empty() || base64.size() % 4 != 0)
-        return false;
+        return nullptr;
     std::vector<unsigned char> der(base64.size() / 4 * 3);
     const int n = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char *>(base64.data()),
                                   static_cast<int>(base64.size()));
     if (n <= 0)
-        return false;
+        return nullptr;
     const unsigned char *p = der.data();
-    X509 *cert = d2i_X509(nullptr, &p, n);
-    X509_free(cert);
-    return cert != nullptr;
+    return std::unique_ptr<X509, CertFree>(d2i_X509(nullptr, &p, n));
 }
 
-struct ManagerFree {
-    void operator()(xmlSecKeysMngrPtr m) const { xmlSecKeysMngrDestroy(m); }
-};
+// The certificates of the PodpisCA file, read once per thread (each sending
+// thread has its own client): every answer of a re-send run is checked
+// against them, and reading a file of certificates costs more than the check.
+X509_STORE *trustedAuthorities(const std::string &caFile)
+{
+    thread_local std::string loadedFrom;
+    thread_local std::unique_ptr<X509_STORE, StoreFree> store;
+    if (store && loadedFrom == caFile)
+        return store.get();
+    store.reset();
+    std::unique_ptr<X509_STORE, StoreFree> fresh(X509_STORE_new());
+    // Only this file: no default paths of the system are added.
+    if (!fresh || caFile.empty() || X509_STORE_load_file(fresh.get(), caFile.c_str()) != 1)
+        return nullptr;
+    // A firm may name the authority that issues the service's certificates
+    // rather than its root: what the file holds is trusted as it stands.
+    X509_STORE_set_flags(fresh.get(), X509_V_FLAG_PARTIAL_CHAIN);
+    store = std::move(fresh);
+    loadedFrom = caFile;
+    return store.get();
+}
+
+bool chainsTo(X509_STORE *trusted, X509 *cert)
+{
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    return ctx && X509_STORE_CTX_init(ctx.get(), trusted, cert, nullptr) == 1 && X509_verify_cert(ctx.get()) == 1;
+}
+
+// An xmlsec key of the certificate's public key; nullptr when it has none.
+xmlSecKeyPtr keyOf(X509 *cert)
+{
+    EVP_PKEY *pkey = X509_get_pubkey(cert);
+    if (!pkey)
+        return nullptr;
+    xmlSecKeyDataPtr data = xmlSecOpenSSLEvpKeyAdopt(pkey);
+    if (!data) {
+        EVP_PKEY_free(pkey);
+        return nullptr;
+    }
+    xmlSecKeyPtr key = xmlSecKeyCreate();
+    if (!key || xmlSecKeySetValue(key, data) < 0) {
+        xmlSecKeyDataDestroy(data);
+        if (key)
+            xmlSecKeyDestroy(key);
+        return nullptr;
+    }
+    return key;
+}
+
 struct DsigCtxFree {
     void operator()(xmlSecDSigCtxPtr c) const { xmlSecDSigCtxDestroy(c); }
 };
@@ -143,7 +197,7 @@ xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::
     }
     const xmlNodePtr token = onlyChild(security, kWsseNs, "BinarySecurityToken");
     const std::string certificate = token ? base64Text(token) : std::string();
-    if (!isCertificate(certificate)) {
+    if (!decodeCertificate(certificate)) {
         why = "odpověď nenese právě jeden certifikát podpisu (BinarySecurityToken)";
         return nullptr;
     }
@@ -168,48 +222,35 @@ xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::
         return nullptr;
     }
 
-    // xmlsec reads no wsse:SecurityTokenReference: the KeyInfo is given the
-    // token's certificate as X509Data, which xmlsec checks against the
-    // trusted CA of the manager before it takes the key.
-    xmlNodePtr keyInfo = xmlSecFindChild(signature, xmlSecNodeKeyInfo, xmlSecDSigNs);
-    if (keyInfo) {
-        xmlNodePtr n = keyInfo->children;
-        while (n) {
-            const xmlNodePtr next = n->next;
-            xmlUnlinkNode(n);
-            xmlFreeNode(n);
-            n = next;
-        }
-    } else {
-        keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
-    }
-    const xmlNodePtr x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
-    const xmlNodePtr certNode = x509Data ? xmlSecTmplX509DataAddCertificate(x509Data) : nullptr;
-    if (!certNode) {
-        why = "certifikát podpisu nelze předat knihovně xmlsec";
-        return nullptr;
-    }
-    xmlNodeSetContent(certNode, x(certificate));
-
-    std::unique_ptr<xmlSecKeysMngr, ManagerFree> manager(xmlSecKeysMngrCreate());
-    if (!manager || xmlSecOpenSSLAppDefaultKeysMngrInit(manager.get()) < 0) {
-        why = "správce klíčů xmlsec nelze vytvořit";
-        return nullptr;
-    }
-    if (xmlSecOpenSSLAppKeysMngrAddCertsFile(manager.get(), caFile.c_str()) < 0) {
+    // The signer is the token's certificate and it must chain to the
+    // certificates of caFile alone: no authority of the system, no key of
+    // the document. xmlsec is handed that certificate's key, so it reads no
+    // KeyInfo at all.
+    const std::unique_ptr<X509, CertFree> signer = decodeCertificate(certificate);
+    X509_STORE *trusted = trustedAuthorities(caFile);
+    if (!trusted) {
         why = "soubor certifikační autority PodpisCA \"" + caFile + "\" nelze načíst";
         return nullptr;
     }
-    std::unique_ptr<xmlSecDSigCtx, DsigCtxFree> ctx(xmlSecDSigCtxCreate(manager.get()));
+    if (!chainsTo(trusted, signer.get())) {
+        why = "certifikát podpisu odpovědi nevydala certifikační autorita z PodpisCA";
+        return nullptr;
+    }
+    xmlSecKeyPtr key = keyOf(signer.get());
+    if (!key) {
+        why = "klíč certifikátu podpisu nelze předat knihovně xmlsec";
+        return nullptr;
+    }
+    std::unique_ptr<xmlSecDSigCtx, DsigCtxFree> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) {
+        xmlSecKeyDestroy(key);
         why = "kontext ověření podpisu nelze vytvořit";
         return nullptr;
     }
-    // Only the algorithms of the protocol, only the certificate as key.
+    ctx->signKey = key;  // the context frees it
+    // Only the algorithms of the protocol.
     ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
-    ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_STOP_ON_INVALID_CERT;
-    if (xmlSecPtrListAdd(&ctx->keyInfoReadCtx.enabledKeyData, BAD_CAST xmlSecKeyDataX509Id) < 0 ||
-        xmlSecDSigCtxEnableSignatureTransform(ctx.get(), xmlSecTransformExclC14NId) < 0 ||
+    if (xmlSecDSigCtxEnableSignatureTransform(ctx.get(), xmlSecTransformExclC14NId) < 0 ||
         xmlSecDSigCtxEnableSignatureTransform(ctx.get(), xmlSecTransformRsaSha256Id) < 0 ||
         xmlSecDSigCtxEnableReferenceTransform(ctx.get(), xmlSecTransformExclC14NId) < 0 ||
         xmlSecDSigCtxEnableReferenceTransform(ctx.get(), xmlSecTransformSha256Id) < 0) {
@@ -217,8 +258,7 @@ xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::
         return nullptr;
     }
     if (xmlSecDSigCtxVerify(ctx.get(), signature) < 0) {
-        why = ctx->signKey ? "podpis odpovědi nelze zpracovat"
-                           : "certifikát podpisu odpovědi nevydala certifikační autorita z PodpisCA";
+        why = "podpis odpovědi nelze zpracovat";
         return nullptr;
     }
     if (ctx->status != xmlSecDSigStatusSucceeded) {

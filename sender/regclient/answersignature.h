@@ -12,9 +12,8 @@ namespace regclient {
 // of the SOAP header, whose one Reference names by wsu:Id the one Body of the
 // Envelope, made with the key of the answer's one BinarySecurityToken, whose
 // certificate chains to a certificate of caFile (PEM, one or more). Nothing
-// else is trusted: no key of the document or of the system.
+// else is trusted: no key of the document, no authority of the system.
 // Returns that Body, or nullptr with `why` (Czech, for chyba).
-// The KeyInfo of the signature is rewritten in `doc` to carry the token.
 xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::string &why);
 
 }  // namespace regclient

@@ -98,6 +98,27 @@ TEST(AnswerSignature, WithoutPodpisCaAnswersAreReadAsTheyCome)
     EXPECT_NE(c.OdpovedXML().find(c.FIK()), std::string::npos);
 }
 
+// The system's own authorities are no part of the trust: an answer whose
+// signer chains only to one of them is refused as of another authority.
+TEST(AnswerSignature, TheSystemsAuthoritiesAreNotTrusted)
+{
+    eetsim_test::EetSim sim;
+    const char *const saved = std::getenv("SSL_CERT_FILE");
+    const std::string before = saved ? saved : "";
+    ::setenv("SSL_CERT_FILE", signatureCa().c_str(), 1);
+    EetClient c;
+    // PodpisCA names another authority than the one that signs the answers.
+    configure(c, sim, sim.caFile());
+    c.Odeslat(0, true, "SYS-1", "2017-01-10 10:00:00", "", "10.00");
+    if (saved)
+        ::setenv("SSL_CERT_FILE", before.c_str(), 1);
+    else
+        ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(c.outcome(), Outcome::UnverifiedAnswer) << c.FIK();
+    EXPECT_EQ(c.FIK(), "");
+    EXPECT_NE(c.Chyba().find("nevydala certifikační autorita z PodpisCA"), std::string::npos) << c.Chyba();
+}
+
 TEST(AnswerSignature, MissingCaFileRefusesTheAnswer)
 {
     eetsim_test::EetSim sim;
