@@ -46,8 +46,6 @@ std::string keyOf(const char *row)
 const char *const kAdd = " on duplicate key update radku = radku + values(radku), kc = kc + values(kc)";
 const char *const kColumns = "insert into pokl_souhrn (stredisko, pohyb, mesic, rada2, platba, radku, kc)\r\n";
 
-
-
 std::vector<std::string> triggerStatements()
 {
     // A change that leaves a line in its row and its amount as it was (the
@@ -63,8 +61,8 @@ std::vector<std::string> triggerStatements()
             kColumns + "values (" + keyOf("old") + ", -1, -old.kc)\r\n" + kAdd,
         std::string("create trigger if not exists pokladna_souhrn_au after update on pokladna for each row\r\n") +
             kColumns + "select * from (select " + keyOf("old") + ", -1, -old.kc from dual where not (" + unchanged +
-            ")\r\nunion all select " + keyOf("new") + ", 1, new.kc from dual where not (" + unchanged +
-            ")) as d\r\n" + kAdd,
+            ")\r\nunion all select " + keyOf("new") + ", 1, new.kc from dual where not (" + unchanged + ")) as d\r\n" +
+            kAdd,
     };
 }
 

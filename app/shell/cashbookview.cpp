@@ -22,29 +22,27 @@ QString rgb(const QColor &c)
 
 CashBookView::CashBookView(std::vector<registry::ListColumn> columns, const QColor &band, const QString &hint,
                            bool selection, QWidget *parent)
-    : QTableView(parent), rows_(new registry::CashBookModel(std::move(columns), band, this)), selection_(selection)
+    : LinesView(parent), rows_(new registry::CashBookModel(std::move(columns), band, this)), selection_(selection)
 {
     setModel(rows_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setToolTip(hint);
-    verticalHeader()->setVisible(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(!selection);
-    setWordWrap(false);
     // Small grid type: the column widths are fixed and a voucher number has ten digits.
     QFont small = font();
     small.setPixelSize(10);
     small.setStretch(QFont::SemiCondensed);
     setFont(small);
     horizontalHeader()->setFont(small);
-    verticalHeader()->setDefaultSectionSize(16);
+    setRowHeight(16);
     setAlternatingRowColors(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d0d8d0; selection-background-color: %1; "
-                                 "selection-color: %2; } QTableView::item { padding: 0px 1px; }")
+    setGridColor(QColor(0xd0, 0xd8, 0xd0));
+    setStyleSheet(QStringLiteral("QAbstractItemView { selection-background-color: %1; "
+                                 "selection-color: %2; } QAbstractItemView::item { padding: 0px 1px; }")
                       .arg(rgb(kFixedCell), selection ? QStringLiteral("yellow") : QStringLiteral("white")));
     const auto &shown = rows_->columns();
     for (std::size_t c = 0; c < shown.size(); ++c)
@@ -81,7 +79,7 @@ void CashBookView::moveToLine(qint64 id)
 
 int CashBookView::verticalPageRows() const
 {
-    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize())) + 1;
+    return rowsInView() + 1;
 }
 
 void CashBookView::open(db::Connection &connection, const registry::Statement &statement)

@@ -6,14 +6,14 @@
 #include "register/listmodel.h"
 #include "register/liststatements.h"
 
-#include <QTableView>
+#include "linesview.h"
 
 #include <optional>
 #include <vector>
 
 namespace shell {
 
-class CashBookView : public QTableView {
+class CashBookView : public LinesView {
     Q_OBJECT
 public:
     // band: background of every other voucher. A selection list has yellow

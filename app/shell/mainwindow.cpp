@@ -136,7 +136,7 @@ void MainWindow::buildWindow()
 
     for (shell::CashBookView *list :
          {view(shell::List::Receipts), view(shell::List::Expenditures), view(shell::List::Selection)}) {
-        connect(list, &QTableView::doubleClicked, this, [this, list] { showStoredLine(list); });
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, list] { showStoredLine(list); });
         connect(list->rows(), &registry::CashBookModel::fetchFailed, this,
                 [this](const QString &message) { dialogs_->error(QStringLiteral("Varnel05"), message); });
     }

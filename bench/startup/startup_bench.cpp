@@ -18,11 +18,11 @@
 #include "shell/mainwindow.h"
 #include "shell/settingspage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTableView>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -61,14 +61,20 @@ std::string env(const char *name, const char *fallback = "")
     return v && *v ? v : fallback;
 }
 
-long vmHwmKb()
+long statusKb(const char *key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
     return 0;
+}
+
+long vmHwmKb()
+{
+    return statusKb("VmHWM");
 }
 
 // ------------------------------------------------------------ window child
@@ -94,7 +100,7 @@ void settle()
 bool answersKey(QWidget &window)
 {
     QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget();
-    auto *list = qobject_cast<QTableView *>(focus);
+    auto *list = qobject_cast<QAbstractItemView *>(focus);
     if (!list)
         return false;
     const int before = list->currentIndex().row();
@@ -147,6 +153,7 @@ int runWindow(int argc, char *argv[], const QString &database, const QString &ce
     const bool keyed = answersKey(window);
     const std::int64_t ready = nowNs();
     const long hwmReady = vmHwmKb();
+    const long anonReady = statusKb("RssAnon");
     const QString receipt = newestShown(window, shell::List::Receipts);
     const QString expenditure = newestShown(window, shell::List::Expenditures);
     const int receipts = window.rows(shell::List::Receipts).rowCount();
@@ -162,9 +169,10 @@ int runWindow(int argc, char *argv[], const QString &database, const QString &ce
     settle();
     const bool keyedAfter = answersKey(window);
     const std::int64_t switched = nowNs();
-    std::printf("ready_ns %lld hwm_ready_kb %ld switch_ns %lld hwm_kb %ld keys %d receipts %d newest %s/%s\n",
-                static_cast<long long>(ready), hwmReady, static_cast<long long>(switched - switchStart), vmHwmKb(),
-                keyed && keyedAfter ? 1 : 0, receipts, qPrintable(receipt), qPrintable(expenditure));
+    std::printf("ready_ns %lld hwm_ready_kb %ld anon_ready_kb %ld switch_ns %lld hwm_kb %ld keys %d receipts %d "
+                "newest %s/%s\n",
+                static_cast<long long>(ready), hwmReady, anonReady, static_cast<long long>(switched - switchStart),
+                vmHwmKb(), keyed && keyedAfter ? 1 : 0, receipts, qPrintable(receipt), qPrintable(expenditure));
     std::fflush(stdout);
     window.close();
     return 0;
@@ -335,7 +343,7 @@ double median(std::vector<double> v)
 
 struct Samples {
     std::vector<double> windowStart, clientStart, windowSwitch, clientSwitch, windowMemory, clientMemory,
-        windowSwitchMemory, clientSwitchMemory, windowOwn, clientOwn;
+        windowSwitchMemory, clientSwitchMemory, windowOwn, clientOwn, windowOwnReady, clientOwnStart;
 };
 
 }  // namespace
@@ -410,6 +418,8 @@ int main(int argc, char *argv[])
                 s.clientMemory.push_back(mb(start.maxRssKb));
                 s.clientSwitchMemory.push_back(mb(change.maxRssKb));
                 s.windowOwn.push_back(mb(w.maxAnonKb));
+                s.windowOwnReady.push_back(mb(field(w.out, "anon_ready_kb")));
+                s.clientOwnStart.push_back(mb(start.maxAnonKb));
                 s.clientOwn.push_back(mb(std::max(start.maxAnonKb, change.maxAnonKb)));
             }
         }
@@ -438,14 +448,17 @@ int main(int argc, char *argv[])
             std::printf("%-20s %-6s window %.1f MB above the empty book, client %.1f MB\n", db.c_str(), centre.c_str(),
                         median(s.windowSwitchMemory) - bare, median(s.clientMemory));
         }
-    std::printf("own memory (sampled peak of RssAnon, the libraries' code aside), window over start and switch / "
-                "client over the same two:\n");
+    std::printf("own memory (RssAnon, the libraries' code aside): the window when ready / the client's sampled peak "
+                "over the start's rows; over start and switch, both sampled:\n");
     for (const std::string &db : books)
         for (const std::string &centre : centres) {
             const Samples &s = samples[{db, centre}];
+            const double wr = median(s.windowOwnReady), cr = median(s.clientOwnStart);
             const double wo = median(s.windowOwn), co = median(s.clientOwn);
-            std::printf("%-20s %-6s window %.1f MB, client %.1f MB, ratio %.2f\n", db.c_str(), centre.c_str(), wo, co,
-                        wo / co);
+            std::printf(
+                "%-20s %-6s start: window %.1f MB, client %.1f MB, ratio %.2f; with the switch: %.1f / %.1f MB, "
+                "ratio %.2f\n",
+                db.c_str(), centre.c_str(), wr, cr, wr / cr, wo, co, wo / co);
         }
     for (const std::string &centre : centres) {
         const double small = median(samples[{book, centre}].windowStart);

@@ -8,11 +8,11 @@
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -75,7 +75,7 @@ protected:
     static void doubleClickReceipt(MainWindow &w, int row)
     {
         w.listsPanelOpened();
-        QTableView *grid = control<QTableView>(w, "receiptList");
+        QAbstractItemView *grid = control<QAbstractItemView>(w, "receiptList");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         EXPECT_TRUE(grid->viewport()->rect().contains(cell.center())) << "the line can be clicked";

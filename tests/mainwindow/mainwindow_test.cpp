@@ -9,6 +9,7 @@
 #include "shell/dateentry.h"
 #include "shell/widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
 

@@ -77,8 +77,10 @@ TEST_F(BookSummary, AgreesWithTheLinesThroughEveryKindOfWrite)
            "('V', 0.1, 'HOTOVĚ', 0, '01 ', '2024-12-00 08:00', '2024-12-01')");
     expectSummaryAgrees("inserted");
     const auto summaryRows = [&] {
-        return c().query("select group_concat(concat_ws(',', stredisko, pohyb, mesic, rada2, platba, radku, kc) "
-                         "order by 1) from pokl_souhrn").text(0, 0);
+        return c()
+            .query("select group_concat(concat_ws(',', stredisko, pohyb, mesic, rada2, platba, radku, kc) "
+                   "order by 1) from pokl_souhrn")
+            .text(0, 0);
     };
     const std::string before = summaryRows();
     // Codes and the posting date leave the summary as it was.
@@ -145,9 +147,8 @@ TEST_F(BookSummary, ASummaryThatCannotBeMadeLeavesTheLinesWritable)
     EXPECT_FALSE(registry::ensureBookSummary(c()));
     insert("('P', 100, 'HOTOVĚ', 0, '01', '2024-01-05 10:00', '2024-01-05')");
     EXPECT_DOUBLE_EQ(registry::balanceTotal(c(), QStringLiteral("01"), Payment::Cash, BookSource::Lines), 100.0);
-    EXPECT_EQ(c().query("select count(*) from information_schema.triggers where trigger_schema = database()")
-                  .toInt(0, 0),
-              0);
+    EXPECT_EQ(
+        c().query("select count(*) from information_schema.triggers where trigger_schema = database()").toInt(0, 0), 0);
 }
 
 }  // namespace
