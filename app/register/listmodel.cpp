@@ -114,10 +114,22 @@ Statement CashBookModel::pageStatement(int page) const
     const std::int64_t first = static_cast<std::int64_t>(page) * kPageSize;
     if (p.months.empty())
         return p.pages.page(first, kPageSize, p.count);
-    // The month the page begins in: the last one that begins at or before it.
-    const auto after = std::upper_bound(p.monthRows.begin(), p.monthRows.end(), first);
-    const std::size_t m = after == p.monthRows.begin() ? 0 : static_cast<std::size_t>(after - p.monthRows.begin() - 1);
-    return p.pages.monthPage(p.months[m], first - p.monthRows[m], kPageSize);
+    // The month a row lies in: the last one that begins at or before it.
+    const auto monthOf = [&](std::int64_t row) {
+        const auto after = std::upper_bound(p.monthRows.begin(), p.monthRows.end(), row);
+        return after == p.monthRows.begin() ? std::size_t{0}
+                                            : static_cast<std::size_t>(after - p.monthRows.begin() - 1);
+    };
+    const std::int64_t last = std::min<std::int64_t>(first + kPageSize, p.count) - 1;
+    const std::size_t from = monthOf(first), to = monthOf(last);
+    // Forwards from the start of the page's first month, or backwards from
+    // the start of the month after its last: whichever skips fewer lines.
+    const std::int64_t forward = first - p.monthRows[from];
+    const std::int64_t afterLast = to + 1 < p.months.size() ? p.monthRows[to + 1] : p.count;
+    const std::int64_t backward = afterLast - 1 - last;
+    if (backward < forward)
+        return p.pages.pageBeforeMonth(to + 1 < p.months.size() ? p.months[to + 1] : 0, backward, last - first + 1);
+    return p.pages.monthPage(p.months[from], forward, kPageSize);
 }
 
 bool CashBookModel::loadPage(int page) const

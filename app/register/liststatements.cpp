@@ -101,6 +101,25 @@ Statement SideListPages::monthPage(int month, std::int64_t skip, std::int64_t si
     return s;
 }
 
+Statement SideListPages::pageBeforeMonth(int month, std::int64_t skip, std::int64_t size) const
+{
+    // Read backwards from the month, so that the lines skipped are at most
+    // those of the month before it. The lines without an entry time come
+    // first in the list and so before every month.
+    Statement s;
+    s.sql = "select " + pageColumns(*this) + " from (select id from pokladna";
+    addListCondition(s, pohyb, centre);
+    if (month != 0) {
+        s.sql += " and (datum is null or datum < ?)";
+        s.params.push_back(db::text(monthStart(month)));
+    }
+    s.sql += " order by datum desc, pokdoklad desc, id desc limit ?, ?) k join pokladna p on p.id = k.id order by "
+             "p.datum, p.pokdoklad, p.id";
+    s.params.push_back(db::integer(skip));
+    s.params.push_back(db::integer(size));
+    return s;
+}
+
 Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_t total) const
 {
     // The ids come from the index alone (it ends in id), so the lines

@@ -59,6 +59,9 @@ struct SideListPages {
     // The lines skip + 1 .. skip + size counted from the start of a month
     // (yyyymm; 0: from the start of the list, the lines without an entry time).
     Statement monthPage(int month, std::int64_t skip, std::int64_t size) const;
+    // The size lines that end skip lines before the start of a month
+    // (0: before the end of the list), in list order.
+    Statement pageBeforeMonth(int month, std::int64_t skip, std::int64_t size) const;
     // The entry time, voucher and month (as monthPage counts it) of a line
     // when the list shows it.
     Statement lineKey(qint64 id) const;
