@@ -83,41 +83,42 @@ std::string pageColumns(const SideListPages &pages)
 
 }  // namespace
 
-Statement SideListPages::monthPage(int month, std::int64_t skip, std::int64_t size) const
+namespace {
+
+// Ids read in index order from a bound on the entry time (none: from an end
+// of the list), forwards or backwards, then the page whole in list order.
+Statement pageFromBound(const SideListPages &pages, const char *bound, int month, bool backwards, std::int64_t skip,
+                        std::int64_t size)
 {
-    // The index range starts at the month, so the lines skipped are at most
-    // that month's and the page may run on into the next ones.
     Statement s;
-    s.sql = "select " + pageColumns(*this) + " from (select id from pokladna";
-    addListCondition(s, pohyb, centre);
+    s.sql = "select " + pageColumns(pages) + " from (select id from pokladna";
+    addListCondition(s, pages.pohyb, pages.centre);
     if (month != 0) {
-        s.sql += " and datum >= ?";
+        s.sql += bound;
         s.params.push_back(db::text(monthStart(month)));
     }
-    s.sql += " order by datum, pokdoklad, id limit ?, ?) k join pokladna p on p.id = k.id order by p.datum, "
-             "p.pokdoklad, p.id";
+    s.sql += backwards ? " order by datum desc, pokdoklad desc, id desc" : " order by datum, pokdoklad, id";
+    s.sql += " limit ?, ?) k join pokladna p on p.id = k.id order by p.datum, p.pokdoklad, p.id";
     s.params.push_back(db::integer(skip));
     s.params.push_back(db::integer(size));
     return s;
 }
 
+}  // namespace
+
+Statement SideListPages::monthPage(int month, std::int64_t skip, std::int64_t size) const
+{
+    // The index range starts at the month, so the lines skipped are at most
+    // that month's and the page may run on into the next ones.
+    return pageFromBound(*this, " and datum >= ?", month, false, skip, size);
+}
+
 Statement SideListPages::pageBeforeMonth(int month, std::int64_t skip, std::int64_t size) const
 {
-    // Read backwards from the month, so that the lines skipped are at most
-    // those of the month before it. The lines without an entry time come
-    // first in the list and so before every month.
-    Statement s;
-    s.sql = "select " + pageColumns(*this) + " from (select id from pokladna";
-    addListCondition(s, pohyb, centre);
-    if (month != 0) {
-        s.sql += " and (datum is null or datum < ?)";
-        s.params.push_back(db::text(monthStart(month)));
-    }
-    s.sql += " order by datum desc, pokdoklad desc, id desc limit ?, ?) k join pokladna p on p.id = k.id order by "
-             "p.datum, p.pokdoklad, p.id";
-    s.params.push_back(db::integer(skip));
-    s.params.push_back(db::integer(size));
-    return s;
+    // Backwards from the month, so that the lines skipped are at most those
+    // of the month before it. The lines without an entry time come first in
+    // the list and so before every month.
+    return pageFromBound(*this, " and (datum is null or datum < ?)", month, true, skip, size);
 }
 
 Statement SideListPages::page(std::int64_t first, std::int64_t size, std::int64_t total) const
