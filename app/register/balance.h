@@ -3,6 +3,7 @@
 // the centre "00" means every centre.
 #pragma once
 
+#include "booksummary.h"
 #include "db/db.h"
 
 #include <QDateTime>
@@ -12,10 +13,6 @@ namespace registry {
 
 // Cash is platba "HOTOVĚ", card any other text; NULL counts in neither.
 enum class Payment { Cash, Card };
-
-// Where the totals since the cash book began are read: the lines
-// themselves, or the book summary the database keeps (booksummary.h).
-enum class BookSource { Lines, Summary };
 
 // Signed sum of kc (receipts plus, expenditures minus) of the payment kind
 // since the cash book began. A sum over no lines is 0.

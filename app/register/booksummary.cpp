@@ -9,6 +9,8 @@ namespace registry {
 
 namespace {
 
+constexpr unsigned kNoSuchTable = 1146;
+
 // As in db/schema.sql. Each trigger is one statement, so that the install
 // script runs as it is through the mariadb client and through a script.
 const char *const kSummaryTable = "create table if not exists pokl_souhrn (\r\n"
@@ -43,6 +45,8 @@ std::string keyOf(const char *row)
     return std::string(row) + ".stredisko, " + row + ".pohyb, " + monthOf(row) + ", " + row + ".rada2, " + kindOf(row);
 }
 
+const char *const kTriggerNames[] = {"pokladna_souhrn_ai", "pokladna_souhrn_ad", "pokladna_souhrn_au"};
+
 const char *const kAdd = " on duplicate key update radku = radku + values(radku), kc = kc + values(kc)";
 const char *const kColumns = "insert into pokl_souhrn (stredisko, pohyb, mesic, rada2, platba, radku, kc)\r\n";
 
@@ -68,16 +72,25 @@ std::vector<std::string> triggerStatements()
 
 int triggersInPlace(db::Connection &connection)
 {
-    db::ResultSet r = connection.query(
-        "select count(*) from information_schema.triggers where trigger_schema = database() and "
-        "event_object_table = 'pokladna' and trigger_name in ('pokladna_souhrn_ai', 'pokladna_souhrn_ad', "
-        "'pokladna_souhrn_au')");
+    std::vector<db::Param> names;
+    for (const char *name : kTriggerNames)
+        names.push_back(db::text(name));
+    db::ResultSet r = connection.query("select count(*) from information_schema.triggers where trigger_schema = "
+                                       "database() and event_object_table = 'pokladna' and trigger_name in (?, ?, ?)",
+                                       names);
     return r.next() ? static_cast<int>(r.toInt(0, 0)) : 0;
 }
 
 bool isFilled(db::Connection &connection)
 {
-    return connection.query("select id from pokl_souhrn_stav where id = 1").rowCount() == 1;
+    try {
+        return connection.query("select id from pokl_souhrn_stav where id = 1").rowCount() == 1;
+    } catch (const db::Error &e) {
+        // An older database has no such table yet.
+        if (e.code() == kNoSuchTable)
+            return false;
+        throw;
+    }
 }
 
 }  // namespace
@@ -107,11 +120,13 @@ bool ensureBookSummary(db::Connection &connection)
 {
     bool made = false;  // the summary was found wanting and is being made
     try {
-        connection.execute(kSummaryTable);
-        connection.execute(kStateTable);
+        // Only reads while the summary is whole: a change of structure at
+        // every start would halt a Galera cluster for each workstation.
         const int found = triggersInPlace(connection);
         if (found == 3 && isFilled(connection))
             return true;
+        connection.execute(kSummaryTable);
+        connection.execute(kStateTable);
         // A summary that missed lines is refilled with every trigger in place.
         connection.execute("delete from pokl_souhrn_stav");
         made = true;
@@ -128,7 +143,7 @@ bool ensureBookSummary(db::Connection &connection)
         // take the lines: the book is read whole, and no trigger of ours is
         // left that could make a write of a line fail.
         if (made)
-            for (const char *name : {"pokladna_souhrn_ai", "pokladna_souhrn_ad", "pokladna_souhrn_au"}) {
+            for (const char *name : kTriggerNames) {
                 try {
                     connection.execute(std::string("drop trigger if exists ") + name);
                 } catch (const db::Error &) {
@@ -142,7 +157,7 @@ std::vector<MonthCount> listMonths(db::Connection &connection, char pohyb, const
 {
     std::string sql = "select mesic, sum(radku) from pokl_souhrn where pohyb = \"" + std::string(1, pohyb) + "\"";
     std::vector<db::Param> params;
-    if (centre != QLatin1String("00")) {
+    if (centre != QLatin1String("00")) {  // "00": every centre
         sql += " and stredisko = ?";
         params.push_back(sqlvalues::text(centre));
     }

@@ -15,6 +15,10 @@
 
 namespace registry {
 
+// Where the counts and totals of the whole book are read: the lines
+// themselves, or the summary.
+enum class BookSource { Lines, Summary };
+
 // Makes the summary ready where it is missing or incomplete (its triggers,
 // then its rows filled from pokladna in one transaction) and says whether it
 // can be relied on. False when the server refuses the triggers (the user may

@@ -66,7 +66,7 @@ void CashBookModel::setPages(db::Connection &connection, SideListPages pages)
     std::vector<int> months;
     std::vector<std::int64_t> monthRows;
     std::int64_t lines = 0;
-    if (pages.bookSummary) {
+    if (pages.source == BookSource::Summary) {
         for (const MonthCount &m : listMonths(connection, pages.pohyb, pages.centre)) {
             months.push_back(m.month);
             monthRows.push_back(lines);

@@ -8,7 +8,6 @@
 // that it opens as fast on a book of millions of lines as on a small one.
 #pragma once
 
-#include "booksummary.h"
 #include "db/db.h"
 #include "liststatements.h"
 

@@ -81,10 +81,6 @@ std::string pageColumns(const SideListPages &pages)
                : "p.pokdoklad, p.kc, p.datum, p.typ, p.cidok, p.id, p.datumzauct";
 }
 
-}  // namespace
-
-namespace {
-
 // Ids read in index order from a bound on the entry time (none: from an end
 // of the list), forwards or backwards, then the page whole in list order.
 Statement pageFromBound(const SideListPages &pages, const char *bound, int month, bool backwards, std::int64_t skip,

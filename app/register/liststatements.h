@@ -3,6 +3,7 @@
 // the user, the configuration or the database is a bound parameter.
 #pragma once
 
+#include "booksummary.h"
 #include "db/db.h"
 
 #include <QDate>
@@ -45,9 +46,9 @@ struct SideListPages {
     char pohyb = 'P';
     QString centre;
     bool allCentresAtStart = false;
-    // The line counts come from pokl_souhrn by month, and a page is read
-    // from the start of its month, not counted from an end of the list.
-    bool bookSummary = false;
+    // With the summary the line counts come from pokl_souhrn by month, and
+    // a page is read from a month, not counted from an end of the list.
+    BookSource source = BookSource::Lines;
 
     // Every line at once, as sideListStatement.
     Statement whole() const { return sideListStatement(pohyb, centre, allCentresAtStart); }

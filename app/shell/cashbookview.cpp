@@ -175,7 +175,7 @@ void CashBookView::fitColumnToNumbers(int column, const QStringList &texts)
                 c = widestDigit;
         option.text = text;
         const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
-        needed = std::max(needed, cell.width() + (showGrid() ? 1 : 0));
+        needed = std::max(needed, cell.width() + kGridLine);
     }
     setColumnWidth(column, needed);
 }

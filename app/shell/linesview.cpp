@@ -9,13 +9,6 @@
 
 namespace shell {
 
-namespace {
-
-// The cell's own rectangle leaves the grid line at its right and bottom.
-constexpr int kGrid = 1;
-
-}  // namespace
-
 LinesView::LinesView(QWidget *parent) : QAbstractItemView(parent), header_(new QHeaderView(Qt::Horizontal, this))
 {
     header_->setSectionsClickable(false);
@@ -88,7 +81,8 @@ QRect LinesView::visualRect(const QModelIndex &index) const
         return {};
     const int x = header_->sectionViewportPosition(index.column());
     const int y = (index.row() - topRow()) * rowHeight_;
-    return QRect(x, y, header_->sectionSize(index.column()) - kGrid, rowHeight_ - kGrid);
+    // The cell's own rectangle leaves the grid line at its right and bottom.
+    return QRect(x, y, header_->sectionSize(index.column()) - kGridLine, rowHeight_ - kGridLine);
 }
 
 void LinesView::scrollTo(const QModelIndex &index, ScrollHint hint)

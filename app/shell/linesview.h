@@ -24,7 +24,8 @@ public:
     void setRowHeight(int pixels);
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
-    bool showGrid() const { return true; }
+    // The grid line right of and under every cell, in pixels.
+    static constexpr int kGridLine = 1;
     void setGridColor(const QColor &color) { gridColor_ = color; }
     // The first row in view.
     int topRow() const;

@@ -553,8 +553,7 @@ void MainWindow::openSideLists(bool allCentresAtStart)
     for (const char pohyb : {'P', 'V'}) {
         shell::CashBookView *list = view(pohyb == 'P' ? shell::List::Receipts : shell::List::Expenditures);
         try {
-            list->open(connection_, registry::SideListPages{pohyb, currentCentre_, allCentresAtStart,
-                                                            bookSource_ == registry::BookSource::Summary});
+            list->open(connection_, registry::SideListPages{pohyb, currentCentre_, allCentresAtStart, bookSource_});
         } catch (const db::Error &e) {
             showDatabaseError(e);
         }

@@ -6,7 +6,7 @@
 
 #include "db/db.h"
 #include "dialogs.h"
-#include "register/balance.h"
+#include "register/booksummary.h"
 #include "register/listmodel.h"
 #include "register/liststatements.h"
 #include "settings.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "db/db.h"
-#include "register/balance.h"
+#include "register/booksummary.h"
 #include "register/liststatements.h"
 
 #include <QString>

@@ -61,9 +61,10 @@ std::string env(const char *name, const char *fallback = "")
     return v && *v ? v : fallback;
 }
 
-long statusKb(const char *key)
+// A "Key:  N kB" line of /proc/<pid>/status; 0 when the process has gone.
+long statusKb(const std::string &process, const char *key)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
@@ -74,7 +75,7 @@ long statusKb(const char *key)
 
 long vmHwmKb()
 {
-    return statusKb("VmHWM");
+    return statusKb("self", "VmHWM");
 }
 
 // ------------------------------------------------------------ window child
@@ -153,7 +154,7 @@ int runWindow(int argc, char *argv[], const QString &database, const QString &ce
     const bool keyed = answersKey(window);
     const std::int64_t ready = nowNs();
     const long hwmReady = vmHwmKb();
-    const long anonReady = statusKb("RssAnon");
+    const long anonReady = statusKb("self", "RssAnon");
     const QString receipt = newestShown(window, shell::List::Receipts);
     const QString expenditure = newestShown(window, shell::List::Expenditures);
     const int receipts = window.rows(shell::List::Receipts).rowCount();
@@ -187,17 +188,6 @@ struct Child {
     long maxAnonKb = 0;  // sampled peak of RssAnon: what the process holds itself, libraries' code aside
     int status = 0;
 };
-
-// RssAnon of a running process; 0 once it has gone.
-long rssAnonKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::stol(line.substr(8));
-    return 0;
-}
 
 Child spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {})
 {
@@ -236,7 +226,7 @@ Child spawn(const std::vector<std::string> &args, const std::vector<std::string>
     std::atomic<bool> ended{false};
     std::thread sampler([&] {
         while (!ended.load()) {
-            c.maxAnonKb = std::max(c.maxAnonKb, rssAnonKb(pid));
+            c.maxAnonKb = std::max(c.maxAnonKb, statusKb(std::to_string(pid), "RssAnon"));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });

@@ -9,11 +9,8 @@
 #include <openssl/x509_vfy.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/keyinfo.h>
-#include <xmlsec/keysmngr.h>
-#include <xmlsec/openssl/app.h>
 #include <xmlsec/openssl/crypto.h>
 #include <xmlsec/openssl/evp.h>
-#include <xmlsec/templates.h>
 #include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
@@ -196,8 +193,8 @@ xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::
         return nullptr;
     }
     const xmlNodePtr token = onlyChild(security, kWsseNs, "BinarySecurityToken");
-    const std::string certificate = token ? base64Text(token) : std::string();
-    if (!decodeCertificate(certificate)) {
+    const std::unique_ptr<X509, CertFree> signer = decodeCertificate(token ? base64Text(token) : std::string());
+    if (!signer) {
         why = "odpověď nenese právě jeden certifikát podpisu (BinarySecurityToken)";
         return nullptr;
     }
@@ -226,7 +223,6 @@ xmlNodePtr verifyAnswerSignature(xmlDocPtr doc, const std::string &caFile, std::
     // certificates of caFile alone: no authority of the system, no key of
     // the document. xmlsec is handed that certificate's key, so it reads no
     // KeyInfo at all.
-    const std::unique_ptr<X509, CertFree> signer = decodeCertificate(certificate);
     X509_STORE *trusted = trustedAuthorities(caFile);
     if (!trusted) {
         why = "soubor certifikační autority PodpisCA \"" + caFile + "\" nelze načíst";
